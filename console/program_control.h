@@ -1,0 +1,49 @@
+#pragma once
+// A program's life: its numbered lines, the error trap, and handing control to another program,
+// starting over or ending.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/text.h"
+
+namespace pq {
+
+class Screen;
+
+// The trap's three states: no handler, a handler installed, a handler running (busy).
+struct ErrorTrap {
+  int handler_line = 0;  // 0: none installed
+  bool busy = false;
+  int last_number = 0;
+  int last_line = 0;
+};
+
+class ProgramControl {
+ public:
+  explicit ProgramControl(Screen& screen);
+
+  void set_error_trap(int handler_line);
+  int error_number() const { return trap_.last_number; }
+  int error_line() const { return trap_.last_line; }
+  // Inside the handler: leave it (busy flag cleared) and go on at the start of `line`.
+  [[noreturn]] void resume_at(int line);
+  [[noreturn]] void restart_program();
+  [[noreturn]] void end_program();
+  // Ends this program and starts the named executable of the current directory in its place.
+  // Comes back only by raising an error, with this program's state intact.
+  [[noreturn]] void start_program(const Text& name);
+
+  // The program line being executed; the runner keeps it up to date.
+  int current_line() const { return current_line_; }
+  void set_current_line(int line) { current_line_ = line; }
+  ErrorTrap& trap() { return trap_; }
+
+ private:
+  Screen& screen_;
+  ErrorTrap trap_;
+  int current_line_ = 0;
+};
+
+}  // namespace pq

@@ -1,0 +1,31 @@
+#pragma once
+// The protected runner: executes a program line by line, knows the current line, and is the one
+// place where errors, restarts, resumes, ends and the break key land.
+
+#include <functional>
+#include <memory>
+
+#include "console/console.h"
+
+namespace pq {
+
+// A program written as numbered lines. `run_line` does the work of one line and gives the number
+// of the line that comes next. Its members are the program's variables: a restart builds a fresh
+// object, so "every number 0, every text empty" holds by construction.
+class Program {
+ public:
+  virtual ~Program() = default;
+  virtual int run_line(int line) = 0;
+};
+
+using ProgramFactory = std::function<std::unique_ptr<Program>(Console&)>;
+
+// Runs a program on a console from line 1 until it ends; gives the process exit status.
+// `open_console` has already run.
+int run_program(Console& console, const ProgramFactory& make_program);
+
+// The whole life of a suite executable: attach to the machine (or make one), open the console,
+// run the program, close the console. For each program's main().
+int program_main(int argc, char** argv, const ProgramFactory& make_program);
+
+}  // namespace pq

@@ -1,0 +1,70 @@
+#pragma once
+// The screen, the keyboard poll, the speaker's beep and the pixels: the console services that
+// every program writes its screens with. All of it reads and writes only the machine's state.
+
+#include <cstdint>
+#include <functional>
+
+#include "console/text.h"
+#include "machine/machine_state.h"
+
+namespace pq {
+
+// What follows a printed item.
+enum class ItemEnd { stay, next_zone, line_end };
+
+class Screen {
+ public:
+  explicit Screen(MachineState& machine);
+
+  // Program start: the text mode of the adapter's width, a cleared screen, key line off, cursor
+  // hidden; the mode is remembered as the start mode.
+  void open_console();
+  // Program end: key line off, back to the start mode unless the screen is kept, tone off,
+  // cursor shown.
+  void close_console(bool keep_screen);
+
+  void clear_screen();
+  void set_screen_mode(int mode);     // 0 text of the current width, 1, 2; else error 5
+  void set_text_width(int columns);   // 40 or 80, else error 5
+  void hide_key_line();
+  void move_cursor(int row, int column);  // error 5 outside the grid
+
+  void print_text(const Text& text, ItemEnd end);
+  // A 16-bit integer; a value outside -32768 to 32767 is error 6.
+  void print_number(int number, ItemEnd end);
+  // A single-precision real, in the 7-significant-digit format.
+  void print_number(float number, ItemEnd end);
+  void print_number(double number, ItemEnd end) { print_number(static_cast<float>(number), end); }
+  void tab_to_column(int column);
+
+  // The waiting keystroke as a text of 0, 1 or 2 characters; never waits for one.
+  Text poll_key();
+
+  void set_pixel(int x, int y);
+  void clear_pixel(int x, int y);
+  int16_t pixel_at(int x, int y);
+
+  // The one rule by which every character reaches the screen: a glyph drawn at the cursor, or a
+  // control code (7, 9, 10, 12, 13, 28, 29) acted on.
+  void write_character(uint8_t code);
+  // Column 1 of the next row, scrolling rows 1 to 24 from row 24 or 25.
+  void end_line();
+
+  int cursor_row() const;
+  int cursor_column() const;
+  int text_width() const;
+  MachineState& machine() { return machine_; }
+
+  // What `poll_key` does after it found the buffer empty, before it returns the empty text.
+  // By default it sleeps on the machine's key-arrival signal for a few milliseconds, so that a
+  // program spinning in its key loop costs nothing. Tests put their own in.
+  void set_idle_wait(std::function<void()> idle_wait);
+
+ private:
+  MachineState& machine_;
+  VideoMode start_mode_ = VideoMode::text80;
+  std::function<void()> idle_wait_;
+};
+
+}  // namespace pq

@@ -1,0 +1,50 @@
+#pragma once
+// Text: a value of 8-bit character codes (code page 437 on the screen), 0 to 32767 long. Not a
+// C string: code 0 is a character like any other. The text and number operations that the
+// programs build their screens from live here too.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pq {
+
+inline constexpr int kMaxTextLength = 32767;
+
+class Text {
+ public:
+  Text() = default;
+  // From a literal of the program's own: "Poster Name :". Implicit, so that a program line reads
+  // like the program it is.
+  Text(const char* literal);  // NOLINT(google-explicit-constructor)
+  // From bytes; more than 32767 of them is error 5.
+  explicit Text(std::string bytes);
+
+  int length() const { return static_cast<int>(bytes_.size()); }
+  bool empty() const { return bytes_.empty(); }
+  // The code at a 0-based index.
+  uint8_t code_at(int index) const { return static_cast<uint8_t>(bytes_[static_cast<size_t>(index)]); }
+  const std::string& bytes() const { return bytes_; }
+
+  friend bool operator==(const Text&, const Text&) = default;
+
+ private:
+  std::string bytes_;
+};
+
+// Joining: the characters of a followed by those of b. Longer than 32767 is error 5.
+Text operator+(const Text& a, const Text& b);
+
+Text char_text(int code);               // code 0 to 255, else error 5
+Text repeat_char(int count, int code);  // low 8 bits of the code; negative count is error 5
+int text_length(const Text& text);
+Text left_part(const Text& text, int count);               // negative count is error 5
+Text middle_part(const Text& text, int start, int count);  // start below 1 is error 5
+
+// The nearest whole number, halves away from zero; outside -32768 to 32767 is error 6.
+int16_t nearest_integer(double value);
+
+// A single-precision sum, rounded to nearest, ties to even; beyond the range is error 6.
+float real_sum(float a, float b);
+
+}  // namespace pq

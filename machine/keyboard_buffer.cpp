@@ -1,0 +1,93 @@
+#include "machine/keyboard_buffer.h"
+
+#include "machine/futex.h"
+#include "machine/speaker.h"
+
+namespace pq {
+namespace {
+
+class RingLock {
+ public:
+  explicit RingLock(KeyboardState& keyboard) : lock_(keyboard.lock) {
+    uint32_t expected = 0;
+    while (!lock_.compare_exchange_weak(expected, 1, std::memory_order_acquire)) expected = 0;
+  }
+  ~RingLock() { lock_.store(0, std::memory_order_release); }
+  RingLock(const RingLock&) = delete;
+  RingLock& operator=(const RingLock&) = delete;
+
+ private:
+  std::atomic<uint32_t>& lock_;
+};
+
+uint8_t next_slot(uint8_t slot) { return static_cast<uint8_t>((slot + 1) % kKeyBufferSlots); }
+
+}  // namespace
+
+bool put_key(MachineState& machine, Keystroke key) {
+  KeyboardState& keyboard = machine.keyboard;
+  {
+    RingLock hold(keyboard);
+    uint8_t after = next_slot(keyboard.tail);
+    if (after != keyboard.head) {
+      keyboard.ring[keyboard.tail] = key;
+      keyboard.tail = after;
+      keyboard.arrivals.fetch_add(1);
+      futex_wake_all(keyboard.arrivals);
+      return true;
+    }
+  }
+  start_tone(machine, ToneKind::beep);
+  return false;
+}
+
+void press_break(MachineState& machine) {
+  KeyboardState& keyboard = machine.keyboard;
+  {
+    RingLock hold(keyboard);
+    keyboard.break_pending = 1;
+    keyboard.arrivals.fetch_add(1);
+  }
+  stop_tone(machine);
+  futex_wake_all(keyboard.arrivals);
+}
+
+KeyboardRead take_key(MachineState& machine) {
+  KeyboardState& keyboard = machine.keyboard;
+  KeyboardRead read;
+  bool found_empty = false;
+  {
+    RingLock hold(keyboard);
+    if (keyboard.break_pending) {
+      keyboard.break_pending = 0;
+      read.break_pending = true;
+    } else if (keyboard.head != keyboard.tail) {
+      read.keystroke = keyboard.ring[keyboard.head];
+      keyboard.head = next_slot(keyboard.head);
+    } else {
+      keyboard.waits.fetch_add(1);
+      found_empty = true;
+    }
+  }
+  if (found_empty) futex_wake_all(keyboard.waits);
+  return read;
+}
+
+int keys_waiting(MachineState& machine) {
+  KeyboardState& keyboard = machine.keyboard;
+  RingLock hold(keyboard);
+  return (keyboard.tail - keyboard.head + kKeyBufferSlots) % kKeyBufferSlots;
+}
+
+void wait_for_arrival(MachineState& machine, uint32_t seen_arrivals,
+                      std::chrono::microseconds timeout) {
+  futex_wait(machine.keyboard.arrivals, seen_arrivals, timeout);
+}
+
+bool wait_for_program_wait(MachineState& machine, uint32_t seen_waits,
+                           std::chrono::microseconds timeout) {
+  futex_wait(machine.keyboard.waits, seen_waits, timeout);
+  return machine.keyboard.waits.load() != seen_waits;
+}
+
+}  // namespace pq

@@ -1,0 +1,42 @@
+#pragma once
+// The keyboard BIOS's type-ahead buffer, shared between the program (which takes keys) and a
+// monitor (which puts them in). Every operation holds the ring's spin lock for a few
+// instructions only.
+
+#include <chrono>
+#include <optional>
+
+#include "machine/machine_state.h"
+
+namespace pq {
+
+// Puts a keystroke at the end of the ring. A full ring (15 keys) refuses it, as the BIOS does:
+// the key is lost, the speaker beeps, and the result is false.
+bool put_key(MachineState& machine, Keystroke key);
+
+// Ctrl+Break: the break handler makes a break pending and silences a tone that is sounding.
+void press_break(MachineState& machine);
+
+// What the program's keyboard read finds.
+struct KeyboardRead {
+  bool break_pending = false;         // a break was pending, and is now cleared
+  std::optional<Keystroke> keystroke;  // the oldest keystroke, now taken out of the ring
+};
+
+// Takes the pending break, else the oldest keystroke. When neither is there, the ring's `waits`
+// counter is bumped (a monitor that feeds keys one per wait is woken) and the result is empty.
+KeyboardRead take_key(MachineState& machine);
+
+// Number of keystrokes waiting in the ring.
+int keys_waiting(MachineState& machine);
+
+// Sleeps until a key or break arrives after `seen_arrivals` was read, or the timeout passes.
+void wait_for_arrival(MachineState& machine, uint32_t seen_arrivals,
+                      std::chrono::microseconds timeout);
+
+// Sleeps until the program has found the ring empty again after `seen_waits` was read, or the
+// timeout passes. Returns whether it has.
+bool wait_for_program_wait(MachineState& machine, uint32_t seen_waits,
+                           std::chrono::microseconds timeout);
+
+}  // namespace pq

@@ -1,0 +1,91 @@
+#pragma once
+// The virtual PC's hardware state: what the CGA adapter, the keyboard BIOS and the speaker hold.
+//
+// This is one plain struct with no pointers and no constructor, so that the launcher can place
+// it in shared memory and every program of a chain (they replace one another with execve)
+// attaches to the same screen, keyboard buffer and speaker, as the programs of a PC share its
+// hardware. Unit tests keep one in ordinary memory.
+//
+// Only the fields that two processes touch at once are atomics: the key buffer's lock and the
+// counters that the program and its monitor sleep on (futex words).
+
+#include <atomic>
+#include <cstdint>
+
+namespace pq {
+
+inline constexpr int kTextRows = 25;
+inline constexpr int kMaxTextColumns = 80;
+inline constexpr int kPixelRows = 200;
+inline constexpr int kMaxPixelColumns = 640;
+// The BIOS keeps keystrokes in a ring of 16 slots, of which 15 can hold a key: a full ring
+// refuses the next key with a beep.
+inline constexpr int kKeyBufferSlots = 16;
+inline constexpr uint32_t kMachineMagic = 0x51505043;  // "CPPQ"
+inline constexpr uint32_t kMachineLayoutVersion = 1;
+
+enum class VideoMode : uint8_t {
+  text40 = 0,       // 40 x 25 text
+  text80 = 1,       // 80 x 25 text
+  graphics320 = 2,  // "mode 1": 320 x 200, colours 0 to 3, 40 x 25 text cells of 8 x 8 pixels
+  graphics640 = 3,  // "mode 2": 640 x 200, colours 0 and 1, 80 x 25 text cells of 8 x 8 pixels
+};
+
+struct VideoState {
+  VideoMode mode;
+  // Text modes show these character codes (a 40-column mode uses columns 0 to 39). Graphics
+  // modes have no cells: a written character is only pixels there.
+  uint8_t cells[kTextRows][kMaxTextColumns];
+  // Colour number of every pixel, row by row; the 320-pixel mode uses the first 320 of a row.
+  uint8_t pixels[kPixelRows][kMaxPixelColumns];
+  uint8_t cursor_row;     // 1 to 25
+  uint8_t cursor_column;  // 1 to the text width
+  uint8_t cursor_shown;   // the hardware cursor is visible (only during line input)
+  uint8_t cursor_insert;  // the cursor has the insert-mode shape (lower half block)
+  uint8_t key_line_shown;
+  // Bumped after every change of the picture, so that a monitor redraws only when needed.
+  std::atomic<uint32_t> generation;
+};
+
+struct Keystroke {
+  uint8_t code;  // character code, 0 for keys that produce no character
+  uint8_t scan;  // the PC keyboard's scan code
+};
+
+struct KeyboardState {
+  std::atomic<uint32_t> lock;  // spin lock over the ring and the break flag
+  Keystroke ring[kKeyBufferSlots];
+  uint8_t head;  // next keystroke to take
+  uint8_t tail;  // next free slot; head == tail means empty
+  uint8_t break_pending;
+  // Futex words. `arrivals` is bumped whenever a key or a break is put in, and a program that
+  // found the buffer empty sleeps on it. `waits` is bumped every time a program finds the buffer
+  // empty, and a monitor that delivers keys one per wait sleeps on it.
+  std::atomic<uint32_t> arrivals;
+  std::atomic<uint32_t> waits;
+};
+
+enum class ToneKind : uint8_t {
+  silent = 0,
+  beep = 1,     // 800 Hz for about 0.22 s (control code 7)
+  refusal = 2,  // line input's refusal: 1000 Hz for one clock tick, then 500 Hz for one tick
+};
+
+struct SpeakerState {
+  ToneKind kind;     // what was last started; silent after it was stopped
+  int64_t start_ns;  // CLOCK_MONOTONIC time at which it started
+  int64_t end_ns;    // CLOCK_MONOTONIC time at which it ends by itself
+  std::atomic<uint32_t> serial;  // bumped at every start or stop, for the monitor's audio
+  uint32_t beeps;     // code-7 beeps since power-on
+  uint32_t refusals;  // refusal beeps since power-on
+};
+
+struct MachineState {
+  uint32_t magic;           // kMachineMagic once powered on
+  uint32_t layout_version;  // kMachineLayoutVersion
+  VideoState video;
+  KeyboardState keyboard;
+  SpeakerState speaker;
+};
+
+}  // namespace pq

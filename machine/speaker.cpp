@@ -1,0 +1,36 @@
+#include "machine/speaker.h"
+
+#include <ctime>
+
+namespace pq {
+
+int64_t monotonic_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void start_tone(MachineState& machine, ToneKind kind) {
+  SpeakerState& speaker = machine.speaker;
+  int64_t now = monotonic_ns();
+  speaker.kind = kind;
+  speaker.start_ns = now;
+  speaker.end_ns = now + (kind == ToneKind::beep ? kBeepNs : 2 * kClockTickNs);
+  if (kind == ToneKind::beep) ++speaker.beeps;
+  if (kind == ToneKind::refusal) ++speaker.refusals;
+  speaker.serial.fetch_add(1);
+}
+
+void stop_tone(MachineState& machine) {
+  SpeakerState& speaker = machine.speaker;
+  if (speaker.kind == ToneKind::silent) return;
+  speaker.kind = ToneKind::silent;
+  speaker.end_ns = monotonic_ns();
+  speaker.serial.fetch_add(1);
+}
+
+int64_t tone_end_ns(const MachineState& machine) {
+  return machine.speaker.kind == ToneKind::silent ? 0 : machine.speaker.end_ns;
+}
+
+}  // namespace pq

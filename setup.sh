@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Sets Pixelquilter up on a Debian machine and then starts it or tests it.
+#
+#   ./setup.sh start [launcher options]   install what is missing, build, start the suite
+#   ./setup.sh test                        install what is missing, build, run every test
+#
+# Missing Debian packages are installed when this runs as root; otherwise the one apt-get line
+# that installs them is printed and nothing else is done.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+cd "$here"
+
+# The build needs a compiler, CMake, GoogleTest and Google Benchmark, SDL2 and libpng for the
+# window; the glyphs are read at build time from Debian's console fonts; the window's tests run
+# under Xvfb with xdotool typing into it.
+packages=(
+  g++ cmake make pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libpng-dev zlib1g-dev
+  console-setup-linux console-data
+  xvfb xauth xdotool
+)
+
+install_missing_packages() {
+  local missing=()
+  for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Pixelquilter needs these Debian packages. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "Installing: ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+build() {  # build DIR [cmake options...]
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+case "${1:-}" in
+  start)
+    shift
+    install_missing_packages
+    build build
+    exec build/bin/pixelquilter "$@"
+    ;;
+  test)
+    install_missing_packages
+    build build -DPQ_WERROR=ON
+    (cd build && ctest --output-on-failure -j "$jobs")
+    # The same tests once more with AddressSanitizer and UndefinedBehaviorSanitizer, which
+    # catch what the plain build lets pass silently.
+    build build-sanitize -DPQ_WERROR=ON -DPQ_SANITIZE=ON -DPQ_BENCHMARKS=OFF
+    (cd build-sanitize && ctest --output-on-failure -j "$jobs")
+    ;;
+  *)
+    echo "usage: ./setup.sh start [launcher options] | ./setup.sh test" >&2
+    exit 2
+    ;;
+esac

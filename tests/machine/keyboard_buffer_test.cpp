@@ -1,0 +1,50 @@
+#include "machine/keyboard_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include "machine/machine.h"
+
+namespace pq {
+namespace {
+
+TEST(KeyboardBuffer, HoldsFifteenKeysAndRefusesTheSixteenthWithABeep) {
+  auto machine = make_private_machine();
+  for (int i = 0; i < 15; ++i) {
+    EXPECT_TRUE(put_key(*machine, {static_cast<uint8_t>('a' + i), 0})) << i;
+  }
+  EXPECT_EQ(machine->speaker.beeps, 0u);
+  EXPECT_FALSE(put_key(*machine, {'z', 0}));
+  EXPECT_EQ(machine->speaker.beeps, 1u);
+  EXPECT_EQ(keys_waiting(*machine), 15);
+  for (int i = 0; i < 15; ++i) {
+    KeyboardRead read = take_key(*machine);
+    ASSERT_TRUE(read.keystroke.has_value());
+    EXPECT_EQ(read.keystroke->code, 'a' + i);
+  }
+  EXPECT_FALSE(take_key(*machine).keystroke.has_value());
+}
+
+TEST(KeyboardBuffer, BreakComesBeforeWaitingKeysAndOnlyOnce) {
+  auto machine = make_private_machine();
+  put_key(*machine, {'x', 45});
+  press_break(*machine);
+  EXPECT_TRUE(take_key(*machine).break_pending);
+  KeyboardRead next = take_key(*machine);
+  EXPECT_FALSE(next.break_pending);
+  ASSERT_TRUE(next.keystroke.has_value());
+  EXPECT_EQ(next.keystroke->scan, 45);
+}
+
+TEST(KeyboardBuffer, EveryEmptyReadCountsAsAWait) {
+  auto machine = make_private_machine();
+  uint32_t before = machine->keyboard.waits.load();
+  put_key(*machine, {'k', 37});
+  take_key(*machine);
+  EXPECT_EQ(machine->keyboard.waits.load(), before) << "a read that found a key is no wait";
+  take_key(*machine);
+  take_key(*machine);
+  EXPECT_EQ(machine->keyboard.waits.load(), before + 2);
+}
+
+}  // namespace
+}  // namespace pq
