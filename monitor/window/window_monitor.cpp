@@ -1,0 +1,308 @@
+#include "monitor/window/window_monitor.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "machine/keyboard_buffer.h"
+#include "machine/speaker.h"
+#include "monitor/window/keyboard_input.h"
+#include "monitor/window/native_frame.h"
+#include "monitor/window/picture_layout.h"
+#include "monitor/window/screenshot.h"
+#include "monitor/window/speaker_sound.h"
+#include "monitor/window/window_title.h"
+
+namespace pq {
+namespace {
+
+// How often the loop looks at the machine when no event wakes it: the picture's generation, the
+// chain's end and the speaker are in shared memory, which sends no events. A key's echo is on
+// the screen within this time.
+constexpr int kWatchIntervalMs = 8;
+constexpr int kEndedWatchIntervalMs = 50;
+// The CGA blinks its cursor every 8 frames at 60 frames a second: lit, then dark, 133 ms each.
+constexpr int64_t kCursorBlinkNs = 133'333'333;
+// Room left on the desktop for the window's frame and title bar.
+constexpr int kDecorationMargin = 64;
+
+bool cursor_lit_at(int64_t now_ns) { return (now_ns / kCursorBlinkNs) % 2 == 0; }
+
+bool is_lock_or_modifier(SDL_Scancode scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT:
+    case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL:
+    case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT:
+    case SDL_SCANCODE_LGUI: case SDL_SCANCODE_RGUI:
+    case SDL_SCANCODE_MODE: case SDL_SCANCODE_CAPSLOCK:
+    case SDL_SCANCODE_NUMLOCKCLEAR: case SDL_SCANCODE_SCROLLLOCK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The text SDL queued right behind a key press: both come from the same key event of the
+// host, so the text is already waiting when the key press is handled.
+std::string take_typed_text() {
+  SDL_Event next;
+  if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) return {};
+  if (next.type != SDL_TEXTINPUT) return {};
+  SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+  return next.text.text;
+}
+
+WindowSize starting_size() {
+  SDL_Rect usable{0, 0, 1280, 1024};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  return initial_window_size(usable.w - kDecorationMargin, usable.h - kDecorationMargin);
+}
+
+}  // namespace
+
+bool window_display_available() {
+  const char* x_display = std::getenv("DISPLAY");
+  const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+  if ((x_display == nullptr || *x_display == '\0') &&
+      (wayland_display == nullptr || *wayland_display == '\0')) {
+    return false;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
+}
+
+class WindowMonitor::Impl {
+ public:
+  Impl(MachineState& machine, const WindowOptions& options);
+  ~Impl();
+  int run(ProgramChain& chain);
+
+ private:
+  void open_window();
+  void handle(const SDL_Event& event);
+  void handle_key_down(const SDL_KeyboardEvent& key);
+  void apply(const std::vector<KeyAction>& actions);
+  void take_screenshot();
+  void toggle_full_screen();
+  void watch_chain();
+  void refresh(int64_t now_ns);
+  void draw(int64_t now_ns);
+  int wait_ms() const;
+
+  MachineState& machine_;
+  WindowOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  NativeFrame frame_;
+  KeyboardInput keys_;
+  std::unique_ptr<SpeakerSound> sound_;
+  WindowTitle title_;
+  std::string shown_title_;
+  ProgramChain* chain_ = nullptr;
+  std::optional<int> chain_status_;  // set once the chain has ended by itself
+  bool closing_ = false;
+  bool window_dirty_ = true;
+  uint32_t drawn_generation_ = 0;
+  bool drawn_cursor_lit_ = false;
+};
+
+WindowMonitor::Impl::Impl(MachineState& machine, const WindowOptions& options)
+    : machine_(machine), options_(options) {
+  // A suite waiting at its menu should not keep the desktop's screen saver away, and its
+  // window is an ordinary one that the compositor may handle.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Pixels are scaled by repeating them, never by blending neighbours.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw WindowUnavailable(SDL_GetError());
+  try {
+    open_window();
+  } catch (...) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw;
+  }
+  sound_ = std::make_unique<SpeakerSound>(machine_);
+  SDL_StartTextInput();
+  draw(monotonic_ns());
+}
+
+WindowMonitor::Impl::~Impl() {
+  sound_.reset();
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void WindowMonitor::Impl::open_window() {
+  const WindowSize size = starting_size();
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options_.full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(kWindowName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             size.width, size.height, flags);
+  if (window_ == nullptr) throw WindowUnavailable(SDL_GetError());
+  SDL_SetWindowMinimumSize(window_, 320, 240);
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) throw WindowUnavailable(SDL_GetError());
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                               kMaxPixelColumns, kPixelRows);
+  if (texture_ == nullptr) throw WindowUnavailable(SDL_GetError());
+  shown_title_ = kWindowName;
+}
+
+int WindowMonitor::Impl::run(ProgramChain& chain) {
+  chain_ = &chain;
+  while (!closing_) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, wait_ms())) {
+      handle(event);
+      while (!closing_ && SDL_PollEvent(&event)) handle(event);
+    }
+    watch_chain();
+    if (sound_) sound_->update();
+    refresh(monotonic_ns());
+  }
+  if (!chain_status_) {
+    // The person closed the window while the programs ran: they end with it.
+    chain.terminate();
+    return 0;
+  }
+  return *chain_status_;
+}
+
+int WindowMonitor::Impl::wait_ms() const {
+  return chain_status_ ? kEndedWatchIntervalMs : kWatchIntervalMs;
+}
+
+void WindowMonitor::Impl::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closing_ = true;
+      break;
+    case SDL_KEYDOWN:
+      handle_key_down(event.key);
+      break;
+    case SDL_KEYUP:
+      apply(keys_.key_up(event.key.keysym.scancode));
+      break;
+    case SDL_TEXTINPUT:
+      apply(keys_.text(event.text.text));
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.reset();
+      window_dirty_ = true;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      window_dirty_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowMonitor::Impl::handle_key_down(const SDL_KeyboardEvent& key) {
+  const std::string typed = take_typed_text();
+  const SDL_Scancode scancode = key.keysym.scancode;
+  if (key.repeat && (scancode == SDL_SCANCODE_F11 || scancode == SDL_SCANCODE_F12)) return;
+  std::vector<KeyAction> actions =
+      keys_.key_down(scancode, key.keysym.sym,
+                     key_modifiers_of(static_cast<SDL_Keymod>(key.keysym.mod)), typed);
+  if (chain_status_ && !key.repeat && !is_lock_or_modifier(scancode) &&
+      scancode != SDL_SCANCODE_F11 && scancode != SDL_SCANCODE_F12) {
+    closing_ = true;
+    return;
+  }
+  apply(actions);
+}
+
+void WindowMonitor::Impl::apply(const std::vector<KeyAction>& actions) {
+  for (const KeyAction& action : actions) {
+    switch (action.kind) {
+      case KeyAction::Kind::keystroke:
+        // Keys typed after the programs ended go nowhere.
+        if (!chain_status_) put_key(machine_, action.keystroke);
+        break;
+      case KeyAction::Kind::press_break:
+        if (!chain_status_) press_break(machine_);
+        break;
+      case KeyAction::Kind::toggle_full_screen:
+        toggle_full_screen();
+        break;
+      case KeyAction::Kind::screenshot:
+        take_screenshot();
+        break;
+    }
+  }
+}
+
+void WindowMonitor::Impl::toggle_full_screen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  window_dirty_ = true;
+}
+
+void WindowMonitor::Impl::take_screenshot() {
+  // The picture as the adapter has it; a cursor that shows is taken lit, whatever its blink.
+  NativeFrame picture = render_frame(machine_.video, true);
+  ScreenshotResult result = save_screenshot(picture, options_.drive_folder);
+  const int64_t now = monotonic_ns();
+  if (result.saved) {
+    title_.show_message("screenshot saved as " + result.path, now + kMessageShownNs);
+  } else {
+    title_.show_message("no screenshot: " + result.error, now + kMessageShownNs);
+  }
+}
+
+void WindowMonitor::Impl::watch_chain() {
+  if (chain_status_ || chain_ == nullptr) return;
+  chain_status_ = chain_->ended();
+  if (!chain_status_) return;
+  title_.programs_ended();
+}
+
+void WindowMonitor::Impl::refresh(int64_t now_ns) {
+  const std::string title = title_.text(now_ns);
+  if (title != shown_title_) {
+    SDL_SetWindowTitle(window_, title.c_str());
+    shown_title_ = title;
+  }
+  const bool cursor_changes = machine_.video.cursor_shown && cursor_lit_at(now_ns) != drawn_cursor_lit_;
+  const bool picture_changed = machine_.video.generation.load(std::memory_order_acquire) != drawn_generation_;
+  if (window_dirty_ || picture_changed || cursor_changes) draw(now_ns);
+}
+
+void WindowMonitor::Impl::draw(int64_t now_ns) {
+  drawn_generation_ = machine_.video.generation.load(std::memory_order_acquire);
+  drawn_cursor_lit_ = cursor_lit_at(now_ns);
+  window_dirty_ = false;
+  render_frame(machine_.video, drawn_cursor_lit_, frame_);
+  const SDL_Rect source{0, 0, frame_.width, frame_.height};
+  SDL_UpdateTexture(texture_, &source, frame_.pixels.data(), frame_.width * static_cast<int>(sizeof(Rgb)));
+  int output_width = 0, output_height = 0;
+  SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+  const PictureRect place = fit_picture(frame_.width, frame_.height, output_width, output_height);
+  const SDL_Rect target{place.x, place.y, place.width, place.height};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, &source, &target);
+  SDL_RenderPresent(renderer_);
+}
+
+WindowMonitor::WindowMonitor(MachineState& machine, const WindowOptions& options)
+    : impl_(std::make_unique<Impl>(machine, options)) {}
+WindowMonitor::~WindowMonitor() = default;
+int WindowMonitor::run(ProgramChain& chain) { return impl_->run(chain); }
+
+int run_window_monitor(MachineState& machine, ProgramChain& chain, const WindowOptions& options) {
+  WindowMonitor monitor(machine, options);
+  return monitor.run(chain);
+}
+
+}  // namespace pq

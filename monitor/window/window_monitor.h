@@ -1,0 +1,51 @@
+#pragma once
+// The window monitor: the machine shown in one SDL window, with its keyboard and its speaker.
+// The window belongs to the monitor, not to a program, so it stays open while the programs of
+// the chain replace one another, as a PC's monitor stays on when DOS loads the next program.
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "machine/machine_state.h"
+#include "monitor/program_chain.h"
+
+namespace pq {
+
+struct WindowOptions {
+  std::string drive_folder = ".";  // where F12 saves its screenshots
+  bool full_screen = false;
+};
+
+// A window could not be opened (no display, or SDL refused); the message says why.
+class WindowUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Whether a window can be opened here: a display to connect to.
+bool window_display_available();
+
+class WindowMonitor {
+ public:
+  // Opens the window, showing the machine's screen at once. Throws WindowUnavailable.
+  WindowMonitor(MachineState& machine, const WindowOptions& options);
+  ~WindowMonitor();
+  WindowMonitor(const WindowMonitor&) = delete;
+  WindowMonitor& operator=(const WindowMonitor&) = delete;
+
+  // Shows the machine and feeds it keys until the window is closed. Closing the window while
+  // the chain runs ends the chain; a chain that ends by itself leaves its last screen in the
+  // window until a key or the close button closes it. Returns the chain's exit status, or 0
+  // when the window was closed while the chain ran.
+  int run(ProgramChain& chain);
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Opens the window and runs it; throws WindowUnavailable when no window can be opened.
+int run_window_monitor(MachineState& machine, ProgramChain& chain, const WindowOptions& options);
+
+}  // namespace pq

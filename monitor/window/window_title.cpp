@@ -1,0 +1,22 @@
+#include "monitor/window/window_title.h"
+
+namespace pq {
+
+void WindowTitle::show_message(std::string message, int64_t until_ns) {
+  message_ = std::move(message);
+  message_until_ns_ = until_ns;
+}
+
+std::string WindowTitle::text(int64_t now_ns) const {
+  std::string title = kWindowName;
+  if (now_ns < message_until_ns_) return title + " - " + message_;
+  // The last screen stays so that an error's message can be read; the title says what now.
+  if (ended_) return title + " - the programs have ended; press any key to close";
+  return title;
+}
+
+int64_t WindowTitle::next_change_ns(int64_t now_ns) const {
+  return now_ns < message_until_ns_ ? message_until_ns_ : 0;
+}
+
+}  // namespace pq

@@ -1,0 +1,28 @@
+#pragma once
+// What the window's title says: the suite's name, a passing message (where a screenshot went),
+// and, once the programs have ended, that any key closes the window.
+
+#include <cstdint>
+#include <string>
+
+namespace pq {
+
+class WindowTitle {
+ public:
+  // Shown until `until_ns` (CLOCK_MONOTONIC), then the title is the standing one again.
+  void show_message(std::string message, int64_t until_ns);
+  void programs_ended() { ended_ = true; }
+  std::string text(int64_t now_ns) const;
+  // When the title next changes by itself; 0 when it does not.
+  int64_t next_change_ns(int64_t now_ns) const;
+
+ private:
+  std::string message_;
+  int64_t message_until_ns_ = 0;
+  bool ended_ = false;
+};
+
+inline constexpr const char* kWindowName = "Pixelquilter";
+inline constexpr int64_t kMessageShownNs = 4'000'000'000;
+
+}  // namespace pq
