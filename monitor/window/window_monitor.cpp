@@ -10,6 +10,7 @@
 #include "machine/keyboard_buffer.h"
 #include "machine/speaker.h"
 #include "monitor/window/keyboard_input.h"
+#include "monitor/window/machine_watcher.h"
 #include "monitor/window/native_frame.h"
 #include "monitor/window/picture_layout.h"
 #include "monitor/window/screenshot.h"
@@ -19,11 +20,9 @@
 namespace pq {
 namespace {
 
-// How often the loop looks at the machine when no event wakes it: the picture's generation, the
-// chain's end and the speaker are in shared memory, which sends no events. A key's echo is on
-// the screen within this time.
-constexpr int kWatchIntervalMs = 8;
-constexpr int kEndedWatchIntervalMs = 50;
+// The loop sleeps in SDL's event wait: the machine watcher's event wakes it for the machine, and
+// this bounds the sleep for what it times itself (closing the idle sound device).
+constexpr int64_t kLongestSleepNs = 250'000'000;
 // The CGA blinks its cursor every 8 frames at 60 frames a second: lit, then dark, 133 ms each.
 constexpr int64_t kCursorBlinkNs = 133'333'333;
 // Room left on the desktop for the window's frame and title bar.
@@ -91,7 +90,7 @@ class WindowMonitor::Impl {
   void watch_chain();
   void refresh(int64_t now_ns);
   void draw(int64_t now_ns);
-  int wait_ms() const;
+  int wait_ms(int64_t now_ns) const;
 
   MachineState& machine_;
   WindowOptions options_;
@@ -104,6 +103,8 @@ class WindowMonitor::Impl {
   WindowTitle title_;
   std::string shown_title_;
   ProgramChain* chain_ = nullptr;
+  std::unique_ptr<MachineWatcher> watcher_;
+  uint32_t machine_event_ = 0;
   std::optional<int> chain_status_;  // set once the chain has ended by itself
   bool closing_ = false;
   bool window_dirty_ = true;
@@ -158,9 +159,12 @@ void WindowMonitor::Impl::open_window() {
 
 int WindowMonitor::Impl::run(ProgramChain& chain) {
   chain_ = &chain;
+  machine_event_ = SDL_RegisterEvents(1);
+  if (machine_event_ == static_cast<uint32_t>(-1)) throw WindowUnavailable(SDL_GetError());
+  watcher_ = std::make_unique<MachineWatcher>(machine_, chain.pid(), machine_event_);
   while (!closing_) {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, wait_ms())) {
+    if (SDL_WaitEventTimeout(&event, wait_ms(monotonic_ns()))) {
       handle(event);
       while (!closing_ && SDL_PollEvent(&event)) handle(event);
     }
@@ -168,6 +172,7 @@ int WindowMonitor::Impl::run(ProgramChain& chain) {
     if (sound_) sound_->update();
     refresh(monotonic_ns());
   }
+  watcher_.reset();
   if (!chain_status_) {
     // The person closed the window while the programs ran: they end with it.
     chain.terminate();
@@ -176,11 +181,19 @@ int WindowMonitor::Impl::run(ProgramChain& chain) {
   return *chain_status_;
 }
 
-int WindowMonitor::Impl::wait_ms() const {
-  return chain_status_ ? kEndedWatchIntervalMs : kWatchIntervalMs;
+int WindowMonitor::Impl::wait_ms(int64_t now_ns) const {
+  int64_t wake_ns = now_ns + kLongestSleepNs;
+  if (machine_.video.cursor_shown) wake_ns = std::min(wake_ns, (now_ns / kCursorBlinkNs + 1) * kCursorBlinkNs);
+  if (int64_t title_change = title_.next_change_ns(now_ns)) wake_ns = std::min(wake_ns, title_change);
+  return static_cast<int>(std::max<int64_t>(1, (wake_ns - now_ns + 999'999) / 1'000'000));
 }
 
 void WindowMonitor::Impl::handle(const SDL_Event& event) {
+  if (event.type == machine_event_) {
+    // What changed is read after this, in the loop.
+    watcher_->event_taken();
+    return;
+  }
   switch (event.type) {
     case SDL_QUIT:
       closing_ = true;

@@ -11,7 +11,11 @@ class WindowTitle {
  public:
   // Shown until `until_ns` (CLOCK_MONOTONIC), then the title is the standing one again.
   void show_message(std::string message, int64_t until_ns);
-  void programs_ended() { ended_ = true; }
+  // The end of the programs is news that a passing message must not hide.
+  void programs_ended() {
+    ended_ = true;
+    message_until_ns_ = 0;
+  }
   std::string text(int64_t now_ns) const;
   // When the title next changes by itself; 0 when it does not.
   int64_t next_change_ns(int64_t now_ns) const;

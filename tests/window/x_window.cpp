@@ -1,0 +1,48 @@
+#include "tests/window/x_window.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace pq {
+
+XConnection::XConnection(const std::string& display_name)
+    : display_(XOpenDisplay(display_name.c_str())) {}
+
+XConnection::~XConnection() {
+  if (display_ != nullptr) XCloseDisplay(static_cast<Display*>(display_));
+}
+
+WindowPicture XConnection::capture(unsigned long window) {
+  WindowPicture picture;
+  auto* display = static_cast<Display*>(display_);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes)) return picture;
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return picture;
+  picture.width = attributes.width;
+  picture.height = attributes.height;
+  picture.pixels.reserve(static_cast<size_t>(picture.width) * picture.height);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      picture.pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+    }
+  }
+  XDestroyImage(image);
+  return picture;
+}
+
+void XConnection::request_close(unsigned long window) {
+  auto* display = static_cast<Display*>(display_);
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = window;
+  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &close);
+  XFlush(display);
+}
+
+}  // namespace pq

@@ -1,0 +1,37 @@
+#pragma once
+// The few things the window's test asks of the X server directly: what a window shows, and the
+// close request a window manager sends. Xlib's macros stay inside x_window.cpp.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pq {
+
+struct WindowPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;  // 0xRRGGBB, row by row
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+class XConnection {
+ public:
+  // Connects to the display, e.g. ":5"; connected() says whether that worked.
+  explicit XConnection(const std::string& display_name);
+  ~XConnection();
+  XConnection(const XConnection&) = delete;
+  XConnection& operator=(const XConnection&) = delete;
+
+  bool connected() const { return display_ != nullptr; }
+  // The window's contents; empty when the window cannot be read.
+  WindowPicture capture(unsigned long window);
+  // WM_DELETE_WINDOW, as a window manager sends it when the close button is pressed.
+  void request_close(unsigned long window);
+
+ private:
+  void* display_ = nullptr;
+};
+
+}  // namespace pq
