@@ -79,6 +79,12 @@ int keys_waiting(MachineState& machine) {
   return (keyboard.tail - keyboard.head + kKeyBufferSlots) % kKeyBufferSlots;
 }
 
+bool input_waiting(MachineState& machine) {
+  KeyboardState& keyboard = machine.keyboard;
+  RingLock hold(keyboard);
+  return keyboard.break_pending || keyboard.head != keyboard.tail;
+}
+
 void wait_for_arrival(MachineState& machine, uint32_t seen_arrivals,
                       std::chrono::microseconds timeout) {
   futex_wait(machine.keyboard.arrivals, seen_arrivals, timeout);

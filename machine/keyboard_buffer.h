@@ -30,6 +30,9 @@ KeyboardRead take_key(MachineState& machine);
 // Number of keystrokes waiting in the ring.
 int keys_waiting(MachineState& machine);
 
+// Whether a keystroke or a break waits that the program has not taken yet.
+bool input_waiting(MachineState& machine);
+
 // Sleeps until a key or break arrives after `seen_arrivals` was read, or the timeout passes.
 void wait_for_arrival(MachineState& machine, uint32_t seen_arrivals,
                       std::chrono::microseconds timeout);

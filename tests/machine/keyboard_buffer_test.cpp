@@ -48,3 +48,21 @@ TEST(KeyboardBuffer, EveryEmptyReadCountsAsAWait) {
 
 }  // namespace
 }  // namespace pq
+
+namespace pq {
+namespace {
+
+TEST(KeyboardBuffer, InputWaitsUntilBothKeysAndBreakAreTaken) {
+  auto machine = make_private_machine();
+  EXPECT_FALSE(input_waiting(*machine));
+  press_break(*machine);
+  EXPECT_TRUE(input_waiting(*machine)) << "a pending break is input too";
+  put_key(*machine, {'a', 0x1E});
+  take_key(*machine);
+  EXPECT_TRUE(input_waiting(*machine)) << "the key is still there after the break was taken";
+  take_key(*machine);
+  EXPECT_FALSE(input_waiting(*machine));
+}
+
+}  // namespace
+}  // namespace pq

@@ -1,0 +1,56 @@
+#include "monitor/launcher/monitor_choice.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "monitor/headless/headless_monitor.h"
+
+namespace pq {
+namespace {
+
+constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
+
+bool is_set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+std::unique_ptr<Monitor> make_headless(const LauncherOptions& options, std::string* error) {
+  HeadlessSettings settings;
+  settings.keys_file = options.keys;
+  if (options.dump) settings.dump_folder = *options.dump;
+  settings.timeout = options.timeout.value_or(kDefaultTimeout);
+  return make_headless_monitor(settings, error);
+}
+
+std::unique_ptr<Monitor> lacking(MonitorKind kind, std::string* error) {
+  *error = std::string("this build has no ") + name_of(kind) + " monitor yet; use --monitor headless";
+  return nullptr;
+}
+
+}  // namespace
+
+HostDisplay this_host_display() {
+  return HostDisplay{is_set("DISPLAY") || is_set("WAYLAND_DISPLAY"), isatty(STDOUT_FILENO) == 1};
+}
+
+MonitorKind choose_monitor(const LauncherOptions& options, const HostDisplay& host) {
+  if (options.monitor) return *options.monitor;
+  if (options.has_headless_options()) return MonitorKind::headless;
+  if (host.display_available) return MonitorKind::window;
+  if (host.stdout_is_terminal) return MonitorKind::terminal;
+  return MonitorKind::headless;
+}
+
+std::unique_ptr<Monitor> make_monitor(MonitorKind kind, const LauncherOptions& options,
+                                      std::string* error) {
+  switch (kind) {
+    case MonitorKind::headless: return make_headless(options, error);
+    case MonitorKind::window: return lacking(kind, error);
+    case MonitorKind::terminal: return lacking(kind, error);
+  }
+  return lacking(kind, error);
+}
+
+}  // namespace pq
