@@ -70,7 +70,6 @@ std::optional<DosName> parse_program_name(std::string_view typed) {
     if (!is_current_drive(typed[0])) return std::nullopt;
     typed.remove_prefix(2);
   }
-  if (!typed.empty() && typed.back() == '.') typed.remove_suffix(1);
   auto name = split_dos_name(typed);
   if (name && name->extension.empty()) name->extension = "EXE";
   return name;
