@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ struct UntrappedCase {
   VideoMode mode_after;
 };
 
+void PrintTo(const UntrappedCase& c, std::ostream* os) { *os << c.message; }
+
 class UntrappedErrorTest : public ProgramFixture,
                            public ::testing::WithParamInterface<UntrappedCase> {};
 
@@ -75,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         UntrappedCase{"Unknown", 0, 99, 3, "Unprintable error in line 3", VideoMode::text80},
         UntrappedCase{"IllegalFunctionCall", 1, kIllegalFunctionCall, 12, "Illegal function call in line 12",
                       VideoMode::graphics320}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ErrorTrapTest, NoTrapInstalledMeansUntrapped) {
   EXPECT_EQ(run_lines({{1, []() -> int { raise_error(kOverflow); }}}), kAbnormalEndStatus);

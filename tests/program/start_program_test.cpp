@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <ostream>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -76,6 +77,14 @@ struct NameCase {
   int error;           // 0: loaded
   const char* loaded;  // host file name, when loaded
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << '"';
+  for (const char* p = c.typed; *p != '\0'; ++p) {
+    if (*p >= 32 && *p < 127) *os << *p; else *os << "{" << int(static_cast<unsigned char>(*p)) << "}";
+  }
+  *os << "\" gives " << c.error;
+}
 
 class StartProgramNameTest : public StartProgramTest, public ::testing::WithParamInterface<NameCase> {};
 

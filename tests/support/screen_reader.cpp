@@ -1,5 +1,6 @@
 #include "tests/support/screen_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -76,16 +77,34 @@ std::vector<std::string> screen_rows(const MachineState& machine) {
   return rows;
 }
 
+namespace {
+
+std::string describe_row(int number, const std::string& row) {
+  std::string out = (number < 10 ? " " : "") + std::to_string(number) + "|";
+  for (char c : row) {
+    const auto code = static_cast<unsigned char>(c);
+    out += (code >= 32 && code < 127) ? std::string(1, c) : "{" + std::to_string(code) + "}";
+  }
+  return out + "|\n";
+}
+
+}  // namespace
+
 std::string describe_screen(const std::vector<std::string>& rows) {
   std::string out;
-  int number = 1;
-  for (const std::string& row : rows) {
-    out += (number < 10 ? " " : "") + std::to_string(number++) + "|";
-    for (char c : row) {
-      const auto code = static_cast<unsigned char>(c);
-      out += (code >= 32 && code < 127) ? std::string(1, c) : "{" + std::to_string(code) + "}";
-    }
-    out += "|\n";
+  for (size_t i = 0; i < rows.size(); ++i) out += describe_row(static_cast<int>(i + 1), rows[i]);
+  return out;
+}
+
+std::string describe_differences(const std::vector<std::string>& actual, const std::vector<std::string>& expected) {
+  std::string out;
+  const size_t rows = std::max(actual.size(), expected.size());
+  for (size_t i = 0; i < rows; ++i) {
+    const std::string a = i < actual.size() ? actual[i] : "(none)";
+    const std::string e = i < expected.size() ? expected[i] : "(none)";
+    if (a == e) continue;
+    out += "row " + std::to_string(i + 1) + " is\n" + describe_row(static_cast<int>(i + 1), a) +
+           "but should be\n" + describe_row(static_cast<int>(i + 1), e);
   }
   return out;
 }

@@ -23,4 +23,8 @@ std::string screen_row(const MachineState& machine, int row);
 // code as {n}.
 std::string describe_screen(const std::vector<std::string>& rows);
 
+// The rows in which two screens differ, each shown both ways as describe_screen shows it; empty
+// when they are the same.
+std::string describe_differences(const std::vector<std::string>& actual, const std::vector<std::string>& expected);
+
 }  // namespace pq::test
