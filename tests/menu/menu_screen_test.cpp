@@ -177,7 +177,14 @@ TEST_P(MenuStartTest, StartsTheChosenProgramFromTheCurrentFolder) {
     loaded.push_back(image);
     throw Stop{};
   });
-  EXPECT_THROW(run_menu({key(GetParam().choice)}), Stop);
+  // The files are closed first of all in the shutdown, while the menu's screen still stands.
+  std::string echo_row;
+  con.set_file_closer([this, &echo_row] {
+    ++files_closed;
+    echo_row = row(20);
+  });
+  EXPECT_THROW(run_menu({key('x'), key(GetParam().choice)}), Stop);
+  EXPECT_EQ(echo_row.substr(24, 33), code(kVertical) + "    Enter your selection : " + GetParam().choice + "   " + code(kVertical));
   ASSERT_EQ(loaded.size(), 1u);
   EXPECT_EQ(fs::path(loaded[0].path), folder.path() / GetParam().file);
   // The menu was shut down first: back in its start mode.
