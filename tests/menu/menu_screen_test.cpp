@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, MenuStartModeTest,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(MenuTest, KeysOtherThanTheFourDigitsAreDroppedWithoutAMarkOrASound) {
-  EXPECT_EQ(run_menu({key('5'), key('a'), kUpArrow, key('0'), key('\r'), key(' ')}), -1);
+  EXPECT_EQ(run_menu({key('5'), key('a'), kUpArrow, key('0'), key('\r'), key(' '), Keystroke{3, 46}}), -1);
   expect_screen(menu_screen());
   EXPECT_EQ(machine->speaker.beeps, 0u);
   EXPECT_EQ(machine->speaker.refusals, 0u);
