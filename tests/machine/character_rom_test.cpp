@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <set>
 
 #include "machine/code_page_437.h"
@@ -46,21 +47,14 @@ TEST(CharacterRom, EveryOtherCodeHasAGlyph) {
   }
 }
 
-TEST(CharacterRom, LettersDiffer) {
-  std::set<Glyph> glyphs;
-  for (int code = 'A'; code <= 'Z'; ++code) glyphs.insert(glyph(code));
-  for (int code = 'a'; code <= 'z'; ++code) glyphs.insert(glyph(code));
-  EXPECT_EQ(glyphs.size(), 52u);
-}
-
-TEST(CharacterRom, DoubleLinesAreNotSingleLines) {
-  // Fonts without double-line box drawing list their single lines for them; the frames of the
-  // programs need the real double lines.
-  const std::pair<int, int> single_and_double[] = {
-      {179, 186}, {196, 205}, {218, 201}, {191, 187}, {192, 200}, {217, 188}, {24, 30}, {25, 31},
-  };
-  for (auto [single, twin] : single_and_double) {
-    EXPECT_NE(glyph(single), glyph(twin)) << single << " and " << twin;
+TEST(CharacterRom, NoTwoCodesShareAGlyph) {
+  // Fonts let one glyph stand for several characters (a single-line corner for the double one,
+  // an arrow for a triangle, a sharp s for alpha); every code must have a glyph of its own.
+  std::map<Glyph, int> code_of;
+  for (int code = 1; code < 255; ++code) {
+    if (code == 32) continue;
+    auto [where, added] = code_of.emplace(glyph(code), code);
+    EXPECT_TRUE(added) << "codes " << where->second << " and " << code << " look the same";
   }
 }
 
