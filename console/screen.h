@@ -62,6 +62,20 @@ class Screen {
   void set_idle_wait(std::function<void()> idle_wait);
 
  private:
+  // Switches the adapter to a mode: the whole screen cleared, the cursor at row 1, column 1.
+  void switch_mode(VideoMode mode);
+  void place_cursor(int row, int column);
+  // One column right; past the last column, column 1 of the next row.
+  void advance_cursor();
+  void back_one_column();
+  void write_tab();
+  void beep();
+  void wait_for_earlier_tone();
+  void finish_item(ItemEnd end);
+  void go_to_next_zone();
+  void paint_pixel(int x, int y, uint8_t colour);
+  void require_graphics_mode() const;
+
   MachineState& machine_;
   VideoMode start_mode_ = VideoMode::text80;
   std::function<void()> idle_wait_;

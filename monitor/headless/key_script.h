@@ -12,15 +12,12 @@
 #include <variant>
 #include <vector>
 
-#include "machine/machine_state.h"
+#include "machine/keyboard_buffer.h"
 
 namespace pq {
 
 // A key of the script: a keystroke for the BIOS ring, or Ctrl+Break.
-struct ScriptKey {
-  Keystroke stroke{};
-  bool is_break = false;
-};
+using ScriptKey = TypedKey;
 
 // 1-based line and column (in characters) of a place in the script.
 struct ScriptPlace {

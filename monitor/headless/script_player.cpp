@@ -49,12 +49,12 @@ void ScriptPlayer::take_pending_dumps(size_t up_to) {
 }
 
 void ScriptPlayer::deliver(const ScriptStep& step) {
-  for (const ScriptKey& key : step.keys) {
-    if (key.is_break) {
-      press_break(machine_);
-    } else {
-      put_key(machine_, key.stroke);  // beyond 15 keys the ring refuses with a beep, as a PC's
-    }
+  if (step.keys.size() == 1 && step.keys[0].is_break) {
+    press_break(machine_);
+  } else if (step.keys.size() == 1) {
+    put_key(machine_, step.keys[0].stroke);
+  } else {
+    put_typed_ahead(machine_, step.keys);  // beyond 15 keys the ring refuses with a beep
   }
   seen_waits_ = machine_.keyboard.waits.load();
 }

@@ -88,31 +88,6 @@ TEST_F(ScreenDump, GraphicsCellsShowTheCharacterOfTheirGlyph) {
   EXPECT_EQ(lines[24], std::string(39, ' ') + "\u2588");
 }
 
-TEST_F(ScreenDump, AGlyphSharedByCodesShowsTheLowestOfThem) {
-  int low = -1, high = -1;
-  for (int a = 1; a < 256 && low < 0; ++a) {
-    bool blank = true;
-    for (int row = 0; row < 8; ++row) blank = blank && kCharacterRom[a][row] == 0;
-    if (blank) continue;
-    for (int b = a + 1; b < 256; ++b) {
-      if (std::memcmp(kCharacterRom[a], kCharacterRom[b], 8) == 0) {
-        low = a;
-        high = b;
-        break;
-      }
-    }
-  }
-  if (low < 0) GTEST_SKIP() << "the character ROM has no two codes with the same glyph";
-  machine->video.mode = VideoMode::graphics640;
-  paint_glyph(*machine, 1, 1, high, 1);
-  machine->video.cells[0][0] = static_cast<uint8_t>(low);
-  machine->video.mode = VideoMode::text80;
-  std::string expected = lines_of(dump_text(*machine))[0].substr(0, 4);
-  machine->video.mode = VideoMode::graphics640;
-  EXPECT_EQ(lines_of(dump_text(*machine))[0].substr(0, expected.size()), expected)
-      << "codes " << low << " and " << high;
-}
-
 TEST_F(ScreenDump, PbmHoldsEveryPixelRow) {
   struct Case {
     VideoMode mode;

@@ -1,0 +1,74 @@
+#include "console/video_memory.h"
+
+#include <cstring>
+
+#include "machine/character_rom.h"
+
+namespace pq {
+namespace {
+
+constexpr int kCellSize = 8;         // pixels across and down of a character cell
+constexpr int kScrollingRows = 24;   // row 25 never scrolls
+
+void clear_pixel_lines(VideoState& video, int first_line, int line_count) {
+  std::memset(video.pixels[first_line], 0, static_cast<size_t>(line_count) * kMaxPixelColumns);
+}
+
+}  // namespace
+
+bool is_graphics_mode(VideoMode mode) {
+  return mode == VideoMode::graphics320 || mode == VideoMode::graphics640;
+}
+
+int text_width_of(VideoMode mode) {
+  return mode == VideoMode::text40 || mode == VideoMode::graphics320 ? 40 : 80;
+}
+
+int pixel_width_of(VideoMode mode) {
+  switch (mode) {
+    case VideoMode::graphics320: return 320;
+    case VideoMode::graphics640: return 640;
+    default: return 0;
+  }
+}
+
+uint8_t foreground_colour_of(VideoMode mode) { return mode == VideoMode::graphics320 ? 3 : 1; }
+
+void clear_text_rows(VideoState& video, int first_row, int last_row) {
+  int rows = last_row - first_row + 1;
+  std::memset(video.cells[first_row - 1], ' ', static_cast<size_t>(rows) * kMaxTextColumns);
+  clear_pixel_lines(video, (first_row - 1) * kCellSize, rows * kCellSize);
+}
+
+void draw_character(VideoState& video, int row, int column, uint8_t code) {
+  if (!is_graphics_mode(video.mode)) {
+    video.cells[row - 1][column - 1] = code;
+    return;
+  }
+  const uint8_t foreground = foreground_colour_of(video.mode);
+  const int left = (column - 1) * kCellSize;
+  const int top = (row - 1) * kCellSize;
+  for (int line = 0; line < kCellSize; ++line) {
+    uint8_t bits = kCharacterRom[code][line];
+    uint8_t* pixel = &video.pixels[top + line][left];
+    for (int x = 0; x < kCellSize; ++x) pixel[x] = (bits & (0x80 >> x)) ? foreground : 0;
+  }
+}
+
+void scroll_text_area(VideoState& video) {
+  if (!is_graphics_mode(video.mode)) {
+    std::memmove(video.cells[0], video.cells[1], (kScrollingRows - 1) * kMaxTextColumns);
+    std::memset(video.cells[kScrollingRows - 1], ' ', kMaxTextColumns);
+    return;
+  }
+  const int scrolled_lines = (kScrollingRows - 1) * kCellSize;  // lines 8..191 move to 0..183
+  std::memmove(video.pixels[0], video.pixels[kCellSize],
+               static_cast<size_t>(scrolled_lines) * kMaxPixelColumns);
+  clear_pixel_lines(video, scrolled_lines, kCellSize);
+}
+
+void picture_changed(VideoState& video) {
+  video.generation.fetch_add(1, std::memory_order_release);
+}
+
+}  // namespace pq
