@@ -81,13 +81,14 @@ int HeadlessMonitor::watch(MachineState& machine, ProgramChain& chain) {
                      place_text(*left).c_str());
       }
       return *chain.ended();
-    case PlayEnd::timed_out:
-      std::fprintf(stderr, "pixelquilter: timed out after %lld ms%s%s\n",
-                   static_cast<long long>(timeout_.count()),
-                   left ? " before line " : " at the end of the key script",
-                   left ? (place_text(*left) + " of the key script").c_str() : "");
+    case PlayEnd::timed_out: {
+      std::string where = left ? "before line " + place_text(*left) + " of the key script"
+                               : "at the end of the key script";
+      std::fprintf(stderr, "pixelquilter: timed out after %lld ms, %s\n",
+                   static_cast<long long>(timeout_.count()), where.c_str());
       chain.terminate();
       return kTimedOutStatus;
+    }
   }
   return 1;
 }

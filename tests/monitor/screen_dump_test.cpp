@@ -98,7 +98,7 @@ TEST_F(ScreenDump, PbmHoldsEveryPixelRow) {
     machine->video.mode = c.mode;
     machine->video.pixels[0][0] = 3;
     machine->video.pixels[199][c.width - 1] = 2;
-    machine->video.pixels[100][c.width] = 1;  // outside this mode's grid
+    if (c.width < kMaxPixelColumns) machine->video.pixels[100][c.width] = 1;  // outside the grid
     std::vector<std::string> lines = lines_of(dump_pbm(*machine));
     ASSERT_EQ(lines.size(), 202u);
     EXPECT_EQ(lines[0], "P1");
