@@ -1,10 +1,10 @@
 #include "monitor/headless/headless_monitor.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 #include <system_error>
 
 #include "monitor/headless/screen_dump.h"
@@ -15,16 +15,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The whole script; empty when it cannot be read (a folder given for a file reads as nothing
+// through a stream, so the descriptor's own read is used).
 std::optional<std::string> read_script(const std::string& file) {
-  if (file == "-") {
-    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  int fd = file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char block[4096];
+  ssize_t got = 0;
+  while ((got = read(fd, block, sizeof block)) != 0) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    text.append(block, static_cast<size_t>(got));
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return contents.str();
+  if (fd != STDIN_FILENO) close(fd);
+  if (got < 0) return std::nullopt;
+  return text;
 }
 
 std::string place_text(const ScriptPlace& place) {
@@ -34,7 +40,7 @@ std::string place_text(const ScriptPlace& place) {
 }  // namespace
 
 std::unique_ptr<Monitor> make_headless_monitor(const HeadlessSettings& settings,
-                                               std::string* error) {
+                                               MachineState& machine, std::string* error) {
   KeyScript script;
   if (settings.keys_file) {
     const std::string& file = *settings.keys_file;
@@ -59,16 +65,15 @@ std::unique_ptr<Monitor> make_headless_monitor(const HeadlessSettings& settings,
       return nullptr;
     }
   }
-  return std::make_unique<HeadlessMonitor>(std::move(script), settings.dump_folder,
+  return std::make_unique<HeadlessMonitor>(machine, std::move(script), settings.dump_folder,
                                            settings.timeout);
 }
 
-int HeadlessMonitor::watch(MachineState& machine, ProgramChain& chain) {
-  ScriptPlayer player(machine, script_,
-                      [&](const std::string& name) { take_dump(machine, name); });
+int HeadlessMonitor::watch(ProgramChain& chain) {
+  ScriptPlayer player(machine_, script_, [&](const std::string& name) { take_dump(name); });
   auto deadline = ScriptPlayer::Clock::now() + timeout_;
   PlayEnd end = player.play([&] { return chain.ended().has_value(); }, deadline);
-  take_dump(machine, "final");
+  take_dump("final");
 
   std::optional<ScriptPlace> left = player.stopped_at();
   switch (end) {
@@ -93,10 +98,10 @@ int HeadlessMonitor::watch(MachineState& machine, ProgramChain& chain) {
   return 1;
 }
 
-void HeadlessMonitor::take_dump(const MachineState& machine, const std::string& name) {
+void HeadlessMonitor::take_dump(const std::string& name) {
   if (!dump_folder_) return;
   std::string error;
-  if (!write_dump(machine, *dump_folder_, name, &error)) {
+  if (!write_dump(machine_, *dump_folder_, name, &error)) {
     std::fprintf(stderr, "pixelquilter: %s\n", error.c_str());
   }
 }

@@ -25,19 +25,24 @@ struct HeadlessSettings {
 // Reads and checks the script and makes the dump folder. Empty, with `error` saying why
 // ("FILE:LINE:COLUMN: message" for a script error), when it cannot.
 std::unique_ptr<Monitor> make_headless_monitor(const HeadlessSettings& settings,
-                                               std::string* error);
+                                               MachineState& machine, std::string* error);
 
 class HeadlessMonitor : public Monitor {
  public:
-  HeadlessMonitor(KeyScript script, std::optional<std::filesystem::path> dump_folder,
+  HeadlessMonitor(MachineState& machine, KeyScript script,
+                  std::optional<std::filesystem::path> dump_folder,
                   std::chrono::milliseconds timeout)
-      : script_(std::move(script)), dump_folder_(std::move(dump_folder)), timeout_(timeout) {}
+      : machine_(machine),
+        script_(std::move(script)),
+        dump_folder_(std::move(dump_folder)),
+        timeout_(timeout) {}
 
-  int watch(MachineState& machine, ProgramChain& chain) override;
+  int watch(ProgramChain& chain) override;
 
  private:
-  void take_dump(const MachineState& machine, const std::string& name);
+  void take_dump(const std::string& name);
 
+  MachineState& machine_;
   KeyScript script_;
   std::optional<std::filesystem::path> dump_folder_;
   std::chrono::milliseconds timeout_;

@@ -72,15 +72,14 @@ int run_launcher(const std::vector<std::string>& arguments) {
   if (!drive) return fail(kUsageStatus, error);
   std::optional<fs::path> program = find_first_program(*drive, options.program, &error);
   if (!program) return fail(kUsageStatus, error);
-  MonitorKind kind = choose_monitor(options, this_host_display());
-  std::unique_ptr<Monitor> monitor = make_monitor(kind, options, &error);
-  if (!monitor) return fail(kUsageStatus, error);
-
   std::optional<SharedMachine> machine = SharedMachine::create(&error);
   if (!machine) return fail(1, "cannot make the machine: " + error);
+  MonitorKind kind = choose_monitor(options, this_host_display());
+  std::unique_ptr<Monitor> monitor = make_monitor(kind, options, machine->state(), &error);
+  if (!monitor) return fail(kUsageStatus, error);
   std::optional<ProgramChain> chain = start_chain(*program, *drive, machine->fd(), &error);
   if (!chain) return fail(1, error);
-  int status = monitor->watch(machine->state(), *chain);
+  int status = monitor->watch(*chain);
   chain->terminate();
   return status;
 }

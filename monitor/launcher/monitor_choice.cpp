@@ -16,12 +16,13 @@ bool is_set(const char* variable) {
   return value && *value;
 }
 
-std::unique_ptr<Monitor> make_headless(const LauncherOptions& options, std::string* error) {
+std::unique_ptr<Monitor> make_headless(const LauncherOptions& options, MachineState& machine,
+                                       std::string* error) {
   HeadlessSettings settings;
   settings.keys_file = options.keys;
   if (options.dump) settings.dump_folder = *options.dump;
   settings.timeout = options.timeout.value_or(kDefaultTimeout);
-  return make_headless_monitor(settings, error);
+  return make_headless_monitor(settings, machine, error);
 }
 
 std::unique_ptr<Monitor> lacking(MonitorKind kind, std::string* error) {
@@ -44,9 +45,9 @@ MonitorKind choose_monitor(const LauncherOptions& options, const HostDisplay& ho
 }
 
 std::unique_ptr<Monitor> make_monitor(MonitorKind kind, const LauncherOptions& options,
-                                      std::string* error) {
+                                      MachineState& machine, std::string* error) {
   switch (kind) {
-    case MonitorKind::headless: return make_headless(options, error);
+    case MonitorKind::headless: return make_headless(options, machine, error);
     case MonitorKind::window: return lacking(kind, error);
     case MonitorKind::terminal: return lacking(kind, error);
   }

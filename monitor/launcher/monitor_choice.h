@@ -22,9 +22,9 @@ HostDisplay this_host_display();
 // headless. Options that only the headless monitor takes choose it.
 MonitorKind choose_monitor(const LauncherOptions& options, const HostDisplay& host);
 
-// The monitor of that kind, made ready before any program runs. Empty with `error` set when it
-// cannot be made, or when this build has no monitor of that kind.
+// The monitor of that kind on the machine, made ready before any program runs. Empty with
+// `error` set when it cannot be made, or when this build has no monitor of that kind.
 std::unique_ptr<Monitor> make_monitor(MonitorKind kind, const LauncherOptions& options,
-                                      std::string* error);
+                                      MachineState& machine, std::string* error);
 
 }  // namespace pq

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "machine/machine.h"
+
 namespace pq {
 namespace {
 
@@ -35,7 +37,8 @@ TEST(MonitorChoice, TheCommandLineDecidesFirst) {
 TEST(MonitorChoice, AMonitorThisBuildLacksIsNamed) {
   for (MonitorKind kind : {MonitorKind::window, MonitorKind::terminal}) {
     std::string error;
-    if (auto monitor = make_monitor(kind, LauncherOptions{}, &error)) {
+    auto machine = make_private_machine();
+    if (auto monitor = make_monitor(kind, LauncherOptions{}, *machine, &error)) {
       GTEST_SKIP() << name_of(kind) << " monitor is built";
     }
     EXPECT_NE(error.find(name_of(kind)), std::string::npos) << error;
