@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         // its picture, and its own end ends the launcher with 0.
         ScriptCase{"mode_1_dump", kStandInOnly, {"pqshow"}, 0, ""},
         // A program that stops polling runs into the timeout, which still dumps its screen.
-        ScriptCase{"timeout", kStandInOnly, {"--timeout", "0.3", "PQSHOW.EXE"}, 124,
+        ScriptCase{"timeout", kStandInOnly, {"--timeout", "1", "PQSHOW.EXE"}, 124,
                    "timed out"},
         // Keys left in the script when the programs end are named on standard error.
         ScriptCase{"chain_ends_first", kStandInOnly, {"PQSHOW.EXE"}, 0,
