@@ -3,8 +3,9 @@
 //   make_character_rom [--report] OUTPUT.cpp PACKAGE=FONT.psf.gz ...
 //
 // Every code page 437 code takes its glyph from the first font, in the order given, whose
-// Unicode table has the code's character. A few glyphs are drawn here by hand instead. The output defines pq::kCharacterRom. With --report, the source of every
-// glyph is listed on standard output.
+// Unicode table has the code's character; a few glyphs are drawn here by hand instead. The
+// output defines pq::kCharacterRom. With --report, the source of every glyph is listed on
+// standard output.
 
 #include <zlib.h>
 
@@ -244,9 +245,12 @@ std::vector<RomEntry> build_rom(const std::vector<Font>& fonts) {
   return rom;
 }
 
+// Written beside the output and renamed at the end, so that a failed run leaves no half-written
+// source behind for the build to take as up to date.
 void write_rom(const std::string& path, const std::vector<RomEntry>& rom) {
-  std::ofstream out(path);
-  if (!out) throw std::runtime_error("cannot write " + path);
+  const std::string partial = path + ".partial";
+  std::ofstream out(partial);
+  if (!out) throw std::runtime_error("cannot write " + partial);
   out << "// Generated at build time by tools/make_character_rom from Debian's console fonts.\n"
          "#include \"machine/character_rom.h\"\n\n"
          "namespace pq {\n\n"
@@ -264,7 +268,11 @@ void write_rom(const std::string& path, const std::vector<RomEntry>& rom) {
     out << comment << rom[code].source << "\n";
   }
   out << "};\n\n}  // namespace pq\n";
-  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+  out.close();
+  if (!out || std::rename(partial.c_str(), path.c_str()) != 0) {
+    std::remove(partial.c_str());
+    throw std::runtime_error("cannot write " + path);
+  }
 }
 
 }  // namespace
