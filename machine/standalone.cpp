@@ -22,6 +22,10 @@ namespace fs = std::filesystem;
 
 // The name of the launcher executable, which is installed beside the programs.
 constexpr const char* kLauncherName = "pixelquilter";
+// Set when a program has started over through the launcher, and inherited down the chain from
+// then on: a program that finds it never does so again, so that a launcher whose machine cannot
+// be attached is not started in an endless loop.
+constexpr const char* kStartedOverVariable = "PIXELQUILTER_STARTED_OVER";
 
 std::optional<fs::path> own_executable() {
   std::error_code failure;
@@ -54,7 +58,9 @@ void start_over_through_launcher() {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  setenv(kStartedOverVariable, "1", 1);
   execv(launcher.c_str(), argv.data());
+  unsetenv(kStartedOverVariable);
 }
 
 }  // namespace
@@ -67,15 +73,13 @@ MachineState& machine_for_this_program(int, char**) {
   if (shared) return shared->state();
   if (own) return *own;
 
-  // The variable is present exactly when a launcher started the chain. Only its absence leads
-  // back to the launcher: whatever the launcher hands down, its child must never start it again.
+  shared = SharedMachine::attach_inherited();
+  if (shared) return shared->state();
+  // No machine, or a descriptor that is none (stale, or not ours): as if started from a shell.
+  if (!std::getenv(kStartedOverVariable)) start_over_through_launcher();
   if (std::getenv(kMachineFdVariable)) {
-    shared = SharedMachine::attach_inherited();
-    if (shared) return shared->state();
-    std::fprintf(stderr, "%s is no machine of this suite; the program runs on a machine of its own\n",
+    std::fprintf(stderr, "%s names no machine of this suite; the program runs on one of its own\n",
                  kMachineFdVariable);
-  } else {
-    start_over_through_launcher();
   }
   own = make_private_machine();
   return *own;

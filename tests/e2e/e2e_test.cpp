@@ -225,9 +225,9 @@ TEST(Launcher, AMissingFirstProgramIsAnError) {
 }
 
 // A program started straight from a shell puts itself under the launcher beside it, with the
-// folder it was started in as the drive. Without that it would poll a keyboard nobody feeds, on
-// a private machine, and never end; under the headless monitor with no script it ends at its
-// first wait.
+// folder it was started in as the drive; so does one whose inherited descriptor names no
+// machine. Without that it would poll a keyboard nobody feeds, on a private machine, and never
+// end; under the headless monitor with no script it ends at its first wait.
 TEST(Launcher, AProgramStartedDirectlyRunsUnderTheLauncher) {
   Scratch scratch;
   fs::path bin = scratch.root() / "bin";
@@ -237,14 +237,17 @@ TEST(Launcher, AProgramStartedDirectlyRunsUnderTheLauncher) {
   fs::copy_file(path_of(Executable::stand_in), bin / "PQSHOW.EXE");
   fs::create_symlink(bin / "PQSHOW.EXE", scratch.drive() / "PQSHOW.EXE");
 
-  ProcessSpec spec;
-  spec.arguments = {(scratch.drive() / "PQSHOW.EXE").string()};
-  spec.folder = scratch.drive();
-  spec.environment = environment_without_display();
-  spec.guard = 10s;
-  ProcessResult result = run_process(spec);
-  EXPECT_FALSE(result.hung) << "the program did not find the launcher";
-  EXPECT_EQ(result.status, 0) << result.errors;
+  for (const char* inherited : {"", "PIXELQUILTER_MACHINE_FD=0"}) {
+    ProcessSpec spec;
+    spec.arguments = {(scratch.drive() / "PQSHOW.EXE").string()};
+    spec.folder = scratch.drive();
+    spec.environment = environment_without_display();
+    if (*inherited) spec.environment.push_back(inherited);
+    spec.guard = 10s;
+    ProcessResult result = run_process(spec);
+    EXPECT_FALSE(result.hung) << "the program did not find the launcher; " << inherited;
+    EXPECT_EQ(result.status, 0) << result.errors;
+  }
 }
 
 }  // namespace
