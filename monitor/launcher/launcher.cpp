@@ -29,7 +29,7 @@ fs::path programs_folder() {
 
 std::string default_drive_description() {
   std::optional<fs::path> folder = default_drive_folder();
-  return folder ? folder->string() : "$XDG_DATA_HOME/pixelquilter/drive";
+  return folder ? folder->string() : "(none: neither XDG_DATA_HOME nor HOME is set)";
 }
 
 // The drive folder: --dir as it is, else the launcher's own, made ready.

@@ -154,7 +154,8 @@ is looked for in the drive folder and run; the programs start one another from t
 Options:
   --dir DIR         the folder that is the current directory of the virtual disk, used as it
                     is; the programs see only this folder. Without --dir the launcher uses its
-                    own drive folder,
+                    own drive folder for your posters, $XDG_DATA_HOME/pixelquilter/drive or
+                    else ~/.local/share/pixelquilter/drive, here
                       )" + default_drive_folder + R"(
                     which it creates and links the suite's three programs into.
   --monitor KIND    how the machine is shown: window, terminal or headless. By default a
