@@ -19,7 +19,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev zlib1g-dev
   console-setup-linux console-data
-  xvfb xauth xdotool
+  xvfb xauth xdotool libx11-dev
 )
 
 install_missing_packages() {

@@ -17,4 +17,10 @@ struct EndRequest {};
 // to play a sound): a line end, "*Break*", and the untrapped end without a line number.
 struct BreakRequest {};
 
+// The program is already shut down and only the process is left to end, with this status: a
+// start whose executable could not be loaded after the old program had been closed.
+struct ExitRequest {
+  int status;
+};
+
 }  // namespace pq

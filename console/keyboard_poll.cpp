@@ -10,8 +10,9 @@ namespace {
 
 constexpr uint8_t kBreakCode = 3;
 // How long an empty poll sleeps on the key-arrival signal. A key that arrives meanwhile ends
-// the sleep at once, so this only bounds how often a spinning key loop wakes up.
-constexpr std::chrono::microseconds kIdleWait{2000};
+// the sleep at once, so this only bounds how often a spinning key loop wakes up: 200 times a
+// second keeps a waiting program well under 1 % of a core.
+constexpr std::chrono::microseconds kIdleWait{5000};
 
 Text keystroke_text(Keystroke key) {
   if (key.code != 0) return Text(std::string(1, static_cast<char>(key.code)));

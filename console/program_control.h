@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/text.h"
+#include "machine/program_loader.h"
 
 namespace pq {
 
@@ -40,10 +41,31 @@ class ProgramControl {
   void set_current_line(int line) { current_line_ = line; }
   ErrorTrap& trap() { return trap_; }
 
+  // The command line of this process, handed on unchanged to a program it starts (the first
+  // argument is replaced by the new executable's path).
+  void set_program_arguments(std::vector<std::string> arguments);
+  // How a start replaces the process; tests put in one that records the image.
+  void set_program_loader(ProgramLoader loader);
+
+  // The parts of the console that hold resources of their own join a program's ends here: the
+  // disk files are closed at a restart, a start and every end; the devices (the printer) are
+  // shut down at a start and every end. Neither may throw: at an end nobody is left to tell.
+  void set_file_closer(std::function<void()> close_all_files);
+  void set_device_shutdown(std::function<void()> shut_down);
+  void close_open_files();
+  void shut_down_devices();
+
  private:
+  ProgramImage image_for(const std::string& path) const;
+  void shut_down_for_start();
+
   Screen& screen_;
   ErrorTrap trap_;
   int current_line_ = 0;
+  std::vector<std::string> arguments_;
+  ProgramLoader loader_ = execute_image;
+  std::function<void()> close_all_files_;
+  std::function<void()> shut_down_devices_;
 };
 
 }  // namespace pq

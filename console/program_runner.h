@@ -18,10 +18,18 @@ class Program {
   virtual int run_line(int line) = 0;
 };
 
+// What `run_line` gives after the program's last line: running off the end ends the program as
+// `end_program` does.
+inline constexpr int kPastLastLine = 0;
+
 using ProgramFactory = std::function<std::unique_ptr<Program>(Console&)>;
 
+// Exit statuses of the process.
+inline constexpr int kNormalEndStatus = 0;    // end_program
+inline constexpr int kAbnormalEndStatus = 1;  // an untrapped error, *Break*, a failed load
+
 // Runs a program on a console from line 1 until it ends; gives the process exit status.
-// `open_console` has already run.
+// `open_console` has already run. Exceptions that are none of the console's own pass through.
 int run_program(Console& console, const ProgramFactory& make_program);
 
 // The whole life of a suite executable: attach to the machine (or make one), open the console,

@@ -1,5 +1,7 @@
 #include "machine/keyboard_buffer.h"
 
+#include <vector>
+
 #include "machine/futex.h"
 #include "machine/speaker.h"
 
@@ -41,6 +43,38 @@ bool put_key(MachineState& machine, Keystroke key) {
   return false;
 }
 
+int put_typed_ahead(MachineState& machine, std::span<const TypedKey> keys) {
+  KeyboardState& keyboard = machine.keyboard;
+  std::vector<bool> refused(keys.size(), false);
+  {
+    RingLock hold(keyboard);
+    for (size_t i = 0; i < keys.size(); ++i) {
+      uint8_t after = next_slot(keyboard.tail);
+      if (keys[i].is_break) {
+        keyboard.break_pending = 1;
+      } else if (after != keyboard.head) {
+        keyboard.ring[keyboard.tail] = keys[i].stroke;
+        keyboard.tail = after;
+      } else {
+        refused[i] = true;
+      }
+    }
+    keyboard.arrivals.fetch_add(1);
+  }
+  futex_wake_all(keyboard.arrivals);
+  // The speaker follows the keys in the order they were typed: a break silences a refusal's beep
+  // that came before it.
+  int refusals = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].is_break) stop_tone(machine);
+    if (refused[i]) {
+      start_tone(machine, ToneKind::beep);
+      ++refusals;
+    }
+  }
+  return refusals;
+}
+
 void press_break(MachineState& machine) {
   KeyboardState& keyboard = machine.keyboard;
   {
@@ -77,6 +111,12 @@ int keys_waiting(MachineState& machine) {
   KeyboardState& keyboard = machine.keyboard;
   RingLock hold(keyboard);
   return (keyboard.tail - keyboard.head + kKeyBufferSlots) % kKeyBufferSlots;
+}
+
+bool input_waiting(MachineState& machine) {
+  KeyboardState& keyboard = machine.keyboard;
+  RingLock hold(keyboard);
+  return keyboard.break_pending || keyboard.head != keyboard.tail;
 }
 
 void wait_for_arrival(MachineState& machine, uint32_t seen_arrivals,

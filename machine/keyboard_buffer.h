@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <optional>
+#include <span>
 
 #include "machine/machine_state.h"
 
@@ -13,6 +14,17 @@ namespace pq {
 // Puts a keystroke at the end of the ring. A full ring (15 keys) refuses it, as the BIOS does:
 // the key is lost, the speaker beeps, and the result is false.
 bool put_key(MachineState& machine, Keystroke key);
+
+// A key typed while the program was busy: a keystroke for the ring, or Ctrl+Break.
+struct TypedKey {
+  Keystroke stroke{};
+  bool is_break = false;
+};
+
+// Keys typed ahead all arrive at once: the program finds them together, never a part of them.
+// The ring refuses what does not fit with a beep each, as put_key does; gives how many it
+// refused.
+int put_typed_ahead(MachineState& machine, std::span<const TypedKey> keys);
 
 // Ctrl+Break: the break handler makes a break pending and silences a tone that is sounding.
 void press_break(MachineState& machine);
@@ -29,6 +41,9 @@ KeyboardRead take_key(MachineState& machine);
 
 // Number of keystrokes waiting in the ring.
 int keys_waiting(MachineState& machine);
+
+// Whether a keystroke or a break waits that the program has not taken yet.
+bool input_waiting(MachineState& machine);
 
 // Sleeps until a key or break arrives after `seen_arrivals` was read, or the timeout passes.
 void wait_for_arrival(MachineState& machine, uint32_t seen_arrivals,

@@ -3,9 +3,9 @@
 //   make_character_rom [--report] OUTPUT.cpp PACKAGE=FONT.psf.gz ...
 //
 // Every code page 437 code takes its glyph from the first font, in the order given, whose
-// Unicode table has the code's character. The few characters that none of the fonts has are
-// drawn here by hand. The output defines pq::kCharacterRom. With --report, the source of every
-// glyph is listed on standard output.
+// Unicode table has the code's character; a few glyphs are drawn here by hand instead. The
+// output defines pq::kCharacterRom. With --report, the source of every glyph is listed on
+// standard output.
 
 #include <zlib.h>
 
@@ -25,14 +25,31 @@ namespace {
 
 using Glyph = std::array<uint8_t, 8>;
 
-// Characters that none of Debian's 8 x 8 fonts carries, drawn on the same 8 x 8 grid as the
-// fonts' own glyphs (top row first, leftmost pixel in the high bit).
+// Glyphs drawn here by hand, on the same 8 x 8 grid as the fonts' own (top row first, leftmost
+// pixel in the high bit). Two kinds:
+// - characters that none of Debian's 8 x 8 fonts has: the peseta sign, the reversed not sign,
+//   infinity, intersection and identical-to;
+// - the Greek letters of code page 437. The 8 x 8 VGA fonts list them in their Unicode tables,
+//   but their bitmaps there are other characters' shapes (alpha is drawn as sharp s, pi as three
+//   bars, omega as a box corner), so they are never taken from a font.
 const std::map<char32_t, Glyph> kHandDrawn = {
     {U'₧', {0xF0, 0xD8, 0xDA, 0xF7, 0xC2, 0xC2, 0xC1, 0x00}},
     {U'⌐', {0x00, 0x00, 0x00, 0xFE, 0xC0, 0xC0, 0x00, 0x00}},
     {U'∞', {0x00, 0x00, 0x76, 0xDB, 0xDB, 0x6E, 0x00, 0x00}},
     {U'∩', {0x00, 0x3C, 0x66, 0x66, 0x66, 0x66, 0x66, 0x00}},
     {U'≡', {0x00, 0x7E, 0x00, 0x7E, 0x00, 0x7E, 0x00, 0x00}},
+    {U'α', {0x00, 0x00, 0x76, 0xDC, 0xC8, 0xDC, 0x76, 0x00}},
+    {U'Γ', {0xFE, 0xC6, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0x00}},
+    {U'π', {0x00, 0xFE, 0x6C, 0x6C, 0x6C, 0x6C, 0x6C, 0x00}},
+    {U'Σ', {0xFE, 0xC6, 0x60, 0x30, 0x60, 0xC6, 0xFE, 0x00}},
+    {U'σ', {0x00, 0x00, 0x7E, 0xD8, 0xD8, 0xD8, 0x70, 0x00}},
+    {U'τ', {0x00, 0x76, 0xDC, 0x18, 0x18, 0x18, 0x18, 0x00}},
+    {U'Φ', {0x18, 0x7E, 0xDB, 0xDB, 0xDB, 0x7E, 0x18, 0x00}},
+    {U'Θ', {0x38, 0x6C, 0xC6, 0xFE, 0xC6, 0x6C, 0x38, 0x00}},
+    {U'Ω', {0x38, 0x6C, 0xC6, 0xC6, 0x6C, 0x6C, 0xEE, 0x00}},
+    {U'δ', {0x3C, 0x60, 0x30, 0x7C, 0xCC, 0xCC, 0x78, 0x00}},
+    {U'φ', {0x03, 0x06, 0x7E, 0xDB, 0xDB, 0x7E, 0x60, 0xC0}},
+    {U'ε', {0x38, 0x60, 0xC0, 0xF8, 0xC0, 0x60, 0x38, 0x00}},
 };
 
 struct Font {
@@ -199,14 +216,14 @@ std::optional<RomEntry> find_glyph(uint8_t code, const std::vector<Font>& fonts)
   // Code 0 and the no-break space are blank cells whatever a font draws for them.
   if (code == 0 || code == 255) return RomEntry{Glyph{}, "blank"};
   char32_t character = pq::unicode_of_cp437(code);
+  auto drawn = kHandDrawn.find(character);
+  if (drawn != kHandDrawn.end()) return RomEntry{drawn->second, "drawn by hand"};
   for (const Font& font : fonts) {
     auto found = font.glyph_of.find(character);
     if (found != font.glyph_of.end()) {
       return RomEntry{font.glyphs[static_cast<size_t>(found->second)], font.name};
     }
   }
-  auto drawn = kHandDrawn.find(character);
-  if (drawn != kHandDrawn.end()) return RomEntry{drawn->second, "drawn by hand"};
   return std::nullopt;
 }
 
@@ -228,9 +245,12 @@ std::vector<RomEntry> build_rom(const std::vector<Font>& fonts) {
   return rom;
 }
 
+// Written beside the output and renamed at the end, so that a failed run leaves no half-written
+// source behind for the build to take as up to date.
 void write_rom(const std::string& path, const std::vector<RomEntry>& rom) {
-  std::ofstream out(path);
-  if (!out) throw std::runtime_error("cannot write " + path);
+  const std::string partial = path + ".partial";
+  std::ofstream out(partial);
+  if (!out) throw std::runtime_error("cannot write " + partial);
   out << "// Generated at build time by tools/make_character_rom from Debian's console fonts.\n"
          "#include \"machine/character_rom.h\"\n\n"
          "namespace pq {\n\n"
@@ -248,7 +268,11 @@ void write_rom(const std::string& path, const std::vector<RomEntry>& rom) {
     out << comment << rom[code].source << "\n";
   }
   out << "};\n\n}  // namespace pq\n";
-  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+  out.close();
+  if (!out || std::rename(partial.c_str(), path.c_str()) != 0) {
+    std::remove(partial.c_str());
+    throw std::runtime_error("cannot write " + path);
+  }
 }
 
 }  // namespace

@@ -54,6 +54,39 @@ std::string take_typed_text() {
   return next.text.text;
 }
 
+// SDL falls back to drivers that show nothing when it finds no display. A person asked for a
+// window they can see, so those count only when SDL_VIDEODRIVER names them.
+bool shows_nothing(const char* driver) {
+  if (driver == nullptr) return true;
+  const std::string_view name(driver);
+  if (name != "offscreen" && name != "dummy" && name != "evdev") return false;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked == nullptr || name != asked;
+}
+
+bool is_set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+void init_video() {
+  if (!is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY") && !is_set("SDL_VIDEODRIVER")) {
+    throw WindowUnavailable("no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  }
+  // With only an X display, SDL need not try Wayland (which complains on standard error when it
+  // finds none). SDL_VIDEODRIVER in the environment still decides over this.
+  if (!is_set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const char* display = std::getenv(is_set("WAYLAND_DISPLAY") ? "WAYLAND_DISPLAY" : "DISPLAY");
+    throw WindowUnavailable(std::string("the display ") + (display ? display : "") +
+                            " cannot be reached (" + SDL_GetError() + ")");
+  }
+  if (shows_nothing(SDL_GetCurrentVideoDriver())) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw WindowUnavailable("no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY works)");
+  }
+}
+
 WindowSize starting_size() {
   SDL_Rect usable{0, 0, 1280, 1024};
   SDL_GetDisplayUsableBounds(0, &usable);
@@ -63,13 +96,11 @@ WindowSize starting_size() {
 }  // namespace
 
 bool window_display_available() {
-  const char* x_display = std::getenv("DISPLAY");
-  const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
-  if ((x_display == nullptr || *x_display == '\0') &&
-      (wayland_display == nullptr || *wayland_display == '\0')) {
+  try {
+    init_video();
+  } catch (const WindowUnavailable&) {
     return false;
   }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return true;
 }
@@ -120,7 +151,7 @@ WindowMonitor::Impl::Impl(MachineState& machine, const WindowOptions& options)
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // Pixels are scaled by repeating them, never by blending neighbours.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw WindowUnavailable(SDL_GetError());
+  init_video();
   try {
     open_window();
   } catch (...) {
@@ -311,11 +342,11 @@ void WindowMonitor::Impl::draw(int64_t now_ns) {
 WindowMonitor::WindowMonitor(MachineState& machine, const WindowOptions& options)
     : impl_(std::make_unique<Impl>(machine, options)) {}
 WindowMonitor::~WindowMonitor() = default;
-int WindowMonitor::run(ProgramChain& chain) { return impl_->run(chain); }
+int WindowMonitor::watch(ProgramChain& chain) { return impl_->run(chain); }
 
 int run_window_monitor(MachineState& machine, ProgramChain& chain, const WindowOptions& options) {
   WindowMonitor monitor(machine, options);
-  return monitor.run(chain);
+  return monitor.watch(chain);
 }
 
 }  // namespace pq

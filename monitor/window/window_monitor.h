@@ -8,6 +8,7 @@
 #include <string>
 
 #include "machine/machine_state.h"
+#include "monitor/monitor.h"
 #include "monitor/program_chain.h"
 
 namespace pq {
@@ -26,11 +27,11 @@ class WindowUnavailable : public std::runtime_error {
 // Whether a window can be opened here: a display to connect to.
 bool window_display_available();
 
-class WindowMonitor {
+class WindowMonitor : public Monitor {
  public:
   // Opens the window, showing the machine's screen at once. Throws WindowUnavailable.
   WindowMonitor(MachineState& machine, const WindowOptions& options);
-  ~WindowMonitor();
+  ~WindowMonitor() override;
   WindowMonitor(const WindowMonitor&) = delete;
   WindowMonitor& operator=(const WindowMonitor&) = delete;
 
@@ -38,7 +39,7 @@ class WindowMonitor {
   // the chain runs ends the chain; a chain that ends by itself leaves its last screen in the
   // window until a key or the close button closes it. Returns the chain's exit status, or 0
   // when the window was closed while the chain ran.
-  int run(ProgramChain& chain);
+  int watch(ProgramChain& chain) override;
 
  private:
   class Impl;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "machine/machine.h"
 
 namespace pq {
@@ -44,6 +47,56 @@ TEST(KeyboardBuffer, EveryEmptyReadCountsAsAWait) {
   take_key(*machine);
   take_key(*machine);
   EXPECT_EQ(machine->keyboard.waits.load(), before + 2);
+}
+
+}  // namespace
+}  // namespace pq
+
+namespace pq {
+namespace {
+
+TEST(KeyboardBuffer, InputWaitsUntilBothKeysAndBreakAreTaken) {
+  auto machine = make_private_machine();
+  EXPECT_FALSE(input_waiting(*machine));
+  press_break(*machine);
+  EXPECT_TRUE(input_waiting(*machine)) << "a pending break is input too";
+  put_key(*machine, {'a', 0x1E});
+  take_key(*machine);
+  EXPECT_TRUE(input_waiting(*machine)) << "the key is still there after the break was taken";
+  take_key(*machine);
+  EXPECT_FALSE(input_waiting(*machine));
+}
+
+}  // namespace
+}  // namespace pq
+
+namespace pq {
+namespace {
+
+TEST(KeyboardBuffer, TypedAheadKeysArriveTogetherAndTheSurplusBeeps) {
+  auto machine = make_private_machine();
+  put_key(*machine, {'a', 0x1E});
+  std::vector<TypedKey> keys;
+  for (int i = 0; i < 16; ++i) keys.push_back({{static_cast<uint8_t>('b' + i), 0}, false});
+  keys.insert(keys.begin() + 3, TypedKey{{}, true});
+  uint32_t arrivals = machine->keyboard.arrivals.load();
+  EXPECT_EQ(put_typed_ahead(*machine, keys), 2) << "one slot was taken already";
+  EXPECT_EQ(machine->keyboard.arrivals.load(), arrivals + 1) << "one arrival wakes the program";
+  EXPECT_EQ(machine->speaker.beeps, 2u);
+  EXPECT_TRUE(take_key(*machine).break_pending);
+  std::string codes;
+  while (auto key = take_key(*machine).keystroke) codes += static_cast<char>(key->code);
+  EXPECT_EQ(codes, "abcdefghijklmno");
+}
+
+TEST(KeyboardBuffer, ABreakAfterARefusalSilencesItsBeep) {
+  auto machine = make_private_machine();
+  std::vector<TypedKey> keys(15, TypedKey{{'k', 0x25}, false});
+  keys.push_back({{'x', 0x2D}, false});
+  keys.push_back({{}, true});
+  EXPECT_EQ(put_typed_ahead(*machine, keys), 1);
+  EXPECT_EQ(machine->speaker.kind, ToneKind::silent);
+  EXPECT_EQ(machine->speaker.beeps, 1u) << "the beep was counted before it was cut short";
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -120,7 +122,8 @@ void end_process(pid_t pid) {
   if (kill(pid, SIGTERM) == 0) waitpid(pid, nullptr, 0);
 }
 
-class WindowDisplayTest : public testing::Test {
+// An X server of the test's own, and the tools that type into its windows and read them.
+class XServerTest : public testing::Test {
  protected:
   void SetUp() override {
     auto xvfb = find_on_path("Xvfb");
@@ -132,67 +135,36 @@ class WindowDisplayTest : public testing::Test {
     ASSERT_FALSE(display_name_.empty()) << "Xvfb did not start";
     x_ = std::make_unique<XConnection>(display_name_);
     ASSERT_TRUE(x_->connected()) << "cannot connect to Xvfb at " << display_name_;
-    create_machine();
     drive_ = fs::temp_directory_path() / ("pq_window_drive_" + std::to_string(getpid()));
     fs::create_directories(drive_);
-    start_harness();
   }
 
   void TearDown() override {
-    end_process(harness_pid_);
-    if (program_pid_ > 0) kill(program_pid_, SIGKILL);
-    if (harness_output_ >= 0) close(harness_output_);
     x_.reset();
     end_process(x_server_pid_);
-    if (machine_ != nullptr) munmap(machine_, sizeof(MachineState));
-    if (machine_fd_ >= 0) close(machine_fd_);
     if (!drive_.empty()) fs::remove_all(drive_);
   }
 
-  void start_x_server(const std::string& xvfb) {
-    int pipe_fds[2];
-    ASSERT_EQ(pipe(pipe_fds), 0);
-    fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
-    // Xvfb picks a free display itself and writes its number to the descriptor once it
-    // accepts clients. The screen leaves room for the window's starting size, 1280 x 1000.
-    Child server = spawn({xvfb, "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
-                          "1400x1100x24", "-nolisten", "tcp"},
-                         {});
-    close(pipe_fds[1]);
-    close(server.output);
-    x_server_pid_ = server.pid;
-    auto number = read_line(pipe_fds[0], milliseconds(10000));
-    close(pipe_fds[0]);
-    if (number && !number->empty()) display_name_ = ":" + *number;
+  // The environment a window monitor runs in here. SDL's software renderer, as on a machine
+  // without a GPU: Mesa's software OpenGL, which SDL would take otherwise, leaves allocations
+  // behind when it is unloaded at the end, where LeakSanitizer can no longer tell whose they are.
+  std::vector<std::string> window_environment() const {
+    return {"DISPLAY=" + display_name_, "SDL_AUDIODRIVER=dummy", "SDL_RENDER_DRIVER=software",
+            "SDL_FRAMEBUFFER_ACCELERATION=0", "LSAN_OPTIONS=suppressions=" PQ_LSAN_SUPPRESSIONS};
   }
 
-  void create_machine() {
-    machine_fd_ = memfd_create("pq-test-machine", 0);  // inherited by the harness
-    ASSERT_GE(machine_fd_, 0);
-    ASSERT_EQ(ftruncate(machine_fd_, sizeof(MachineState)), 0);
-    void* memory = mmap(nullptr, sizeof(MachineState), PROT_READ | PROT_WRITE, MAP_SHARED, machine_fd_, 0);
-    ASSERT_NE(memory, MAP_FAILED);
-    machine_ = static_cast<MachineState*>(memory);
-    power_on(*machine_);
+  ::testing::AssertionResult window_appears() {
+    if (wait_until([&] { return !(window_ = find_window()).empty(); }, milliseconds(10000))) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "no window named Pixelquilter appeared";
   }
 
-  void start_harness() {
-    // SDL's software renderer, as on a machine without a GPU: Mesa's software OpenGL, which SDL
-    // would take otherwise, leaves allocations behind when it is unloaded at the end, where
-    // LeakSanitizer can no longer tell whose they are.
-    Child harness = spawn({PQ_WINDOW_HARNESS, std::to_string(machine_fd_), drive_.string()},
-                          {"DISPLAY=" + display_name_, "SDL_AUDIODRIVER=dummy",
-                           "SDL_RENDER_DRIVER=software", "SDL_FRAMEBUFFER_ACCELERATION=0",
-                           "LSAN_OPTIONS=suppressions=" PQ_LSAN_SUPPRESSIONS});
-    ASSERT_GT(harness.pid, 0);
-    harness_pid_ = harness.pid;
-    harness_output_ = harness.output;
-    auto line = read_line(harness_output_, milliseconds(10000));
-    ASSERT_TRUE(line && line->rfind("chain ", 0) == 0) << "the harness did not start its program";
-    program_pid_ = std::stoi(line->substr(6));
-    ASSERT_TRUE(wait_until([&] { return !(window_ = find_window()).empty(); }, milliseconds(10000)))
-        << "no window named Pixelquilter appeared";
-    ASSERT_TRUE(wait_until([&] { return row(2).find("window test") != std::string::npos; }, milliseconds(5000)));
+  // Whether the window shows `expected`, scaled back; `alternative` is the same picture in the
+  // other phase of the cursor's blink.
+  bool shows_picture(const NativeFrame& expected, const NativeFrame& alternative) {
+    std::optional<NativeFrame> shown = scaled_back(x_->capture(x_window()), expected.width);
+    return shown && (shown->pixels == expected.pixels || shown->pixels == alternative.pixels);
   }
 
   std::string xdotool(const std::vector<std::string>& arguments) {
@@ -217,10 +189,6 @@ class WindowDisplayTest : public testing::Test {
   void type(const std::string& keys) {
     xdotool({"windowfocus", "--sync", window_});
     xdotool({"key", "--clearmodifiers", keys});
-  }
-
-  std::string row(int number) const {
-    return std::string(reinterpret_cast<const char*>(machine_->video.cells[number - 1]), kMaxTextColumns);
   }
 
   unsigned long x_window() const { return std::stoul(window_); }
@@ -250,12 +218,82 @@ class WindowDisplayTest : public testing::Test {
     return frame;
   }
 
+  std::string title() { return xdotool({"getwindowname", window_}); }
+
+  void start_x_server(const std::string& xvfb) {
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
+    // Xvfb picks a free display itself and writes its number to the descriptor once it
+    // accepts clients. The screen leaves room for the window's starting size, 1280 x 1000.
+    Child server = spawn({xvfb, "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
+                          "1400x1100x24", "-nolisten", "tcp"},
+                         {});
+    close(pipe_fds[1]);
+    close(server.output);
+    x_server_pid_ = server.pid;
+    auto number = read_line(pipe_fds[0], milliseconds(10000));
+    close(pipe_fds[0]);
+    if (number && !number->empty()) display_name_ = ":" + *number;
+  }
+
+  std::string xdotool_;
+  pid_t x_server_pid_ = -1;
+  std::string display_name_;
+  std::unique_ptr<XConnection> x_;
+  fs::path drive_;
+  std::string window_;
+};
+
+// The window monitor over a tiny program, on a machine the test shares.
+class WindowDisplayTest : public XServerTest {
+ protected:
+  void SetUp() override {
+    XServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    create_machine();
+    start_harness();
+  }
+
+  void TearDown() override {
+    end_process(harness_pid_);
+    if (program_pid_ > 0) kill(program_pid_, SIGKILL);
+    if (harness_output_ >= 0) close(harness_output_);
+    if (machine_ != nullptr) munmap(machine_, sizeof(MachineState));
+    if (machine_fd_ >= 0) close(machine_fd_);
+    XServerTest::TearDown();
+  }
+
+  void create_machine() {
+    machine_fd_ = memfd_create("pq-test-machine", 0);  // inherited by the harness
+    ASSERT_GE(machine_fd_, 0);
+    ASSERT_EQ(ftruncate(machine_fd_, sizeof(MachineState)), 0);
+    void* memory = mmap(nullptr, sizeof(MachineState), PROT_READ | PROT_WRITE, MAP_SHARED, machine_fd_, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    machine_ = static_cast<MachineState*>(memory);
+    power_on(*machine_);
+  }
+
+  void start_harness() {
+    Child harness = spawn({PQ_WINDOW_HARNESS, std::to_string(machine_fd_), drive_.string()},
+                          window_environment());
+    ASSERT_GT(harness.pid, 0);
+    harness_pid_ = harness.pid;
+    harness_output_ = harness.output;
+    auto line = read_line(harness_output_, milliseconds(10000));
+    ASSERT_TRUE(line && line->rfind("chain ", 0) == 0) << "the harness did not start its program";
+    program_pid_ = std::stoi(line->substr(6));
+    ASSERT_TRUE(window_appears());
+    ASSERT_TRUE(wait_until([&] { return row(2).find("window test") != std::string::npos; }, milliseconds(5000)));
+  }
+
+  std::string row(int number) const {
+    return std::string(reinterpret_cast<const char*>(machine_->video.cells[number - 1]), kMaxTextColumns);
+  }
+
   // Whether the window shows the machine's picture, in either phase of the cursor's blink.
   bool shows_machine_picture() {
-    NativeFrame lit = render_frame(machine_->video, true);
-    NativeFrame dark = render_frame(machine_->video, false);
-    std::optional<NativeFrame> shown = scaled_back(x_->capture(x_window()), lit.width);
-    return shown && (shown->pixels == lit.pixels || shown->pixels == dark.pixels);
+    return shows_picture(render_frame(machine_->video, true), render_frame(machine_->video, false));
   }
 
   ::testing::AssertionResult window_shows_machine() {
@@ -271,19 +309,11 @@ class WindowDisplayTest : public testing::Test {
     return wait_until([&] { return row(number).find(text) != std::string::npos; }, milliseconds(3000));
   }
 
-  std::string title() { return xdotool({"getwindowname", window_}); }
-
-  std::string xdotool_;
-  pid_t x_server_pid_ = -1;
-  std::string display_name_;
-  std::unique_ptr<XConnection> x_;
   int machine_fd_ = -1;
   MachineState* machine_ = nullptr;
-  fs::path drive_;
   pid_t harness_pid_ = -1;
   int harness_output_ = -1;
   pid_t program_pid_ = -1;
-  std::string window_;
 };
 
 TEST_F(WindowDisplayTest, TypedKeysReachTheProgramAndTheWindowShowsItsScreen) {
@@ -343,6 +373,80 @@ TEST_F(WindowDisplayTest, ClosingTheWindowEndsThePrograms) {
   EXPECT_TRUE(wait_until([&] { return kill(program_pid_, 0) != 0 && errno == ESRCH; }, milliseconds(3000)))
       << "the program still runs after its window was closed";
   program_pid_ = -1;
+}
+
+// The real launcher with the real menu: the headless monitor's screen dump of the menu is what
+// the window shows.
+class LauncherWindowTest : public XServerTest {
+ protected:
+  void TearDown() override {
+    end_process(launcher_pid_);
+    XServerTest::TearDown();
+  }
+
+  // The launcher run headless with nothing to type: its `final` dump is the menu waiting, as the
+  // picture it shows. Empty when the run or the dump failed.
+  std::optional<NativeFrame> headless_menu_picture() {
+    const fs::path keys = drive_.parent_path() / ("pq_window_keys_" + std::to_string(getpid()));
+    std::ofstream(keys).flush();
+    const fs::path dumps = drive_ / "dumps";
+    Child headless = spawn({PQ_LAUNCHER, "--monitor", "headless", "--dir", drive_.string(), "--keys",
+                            keys.string(), "--dump", dumps.string(), "--timeout", "10"},
+                           {});
+    close(headless.output);
+    std::optional<int> status = exit_status_within(headless.pid, milliseconds(15000));
+    fs::remove(keys);
+    std::optional<NativeFrame> picture;
+    // The menu draws in the 640 x 200 mode, whose dump has the pixels.
+    if (status == 0) picture = picture_of_pbm(read_file(dumps / "final.pbm"));
+    fs::remove_all(dumps);
+    return picture;
+  }
+
+  static std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  // A graphics mode's dump: the pixels, 1 for white.
+  static std::optional<NativeFrame> picture_of_pbm(const std::string& pbm) {
+    std::istringstream in(pbm);
+    std::string magic;
+    NativeFrame frame;
+    in >> magic >> frame.width >> frame.height;
+    if (magic != "P1" || frame.height != kNativeHeight) return std::nullopt;
+    char bit;
+    while (in >> bit) frame.pixels.push_back(bit == '1' ? kWhite : kBlack);
+    if (frame.pixels.size() != static_cast<size_t>(frame.width) * frame.height) return std::nullopt;
+    return frame;
+  }
+
+  pid_t launcher_pid_ = -1;
+};
+
+TEST_F(LauncherWindowTest, TheMenuInTheWindowIsTheMachinesScreen) {
+  fs::create_symlink(PQ_MENU_EXE, drive_ / "PQMENU.EXE");
+  std::optional<NativeFrame> dumped = headless_menu_picture();
+  ASSERT_TRUE(dumped) << "the headless launcher gave no dump of the menu";
+  const NativeFrame menu = *dumped;
+  ASSERT_NE(std::count(menu.pixels.begin(), menu.pixels.end(), kBlack), std::ssize(menu.pixels))
+      << "the menu's dump is an empty screen";
+
+  Child launcher = spawn({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string()}, window_environment());
+  close(launcher.output);
+  launcher_pid_ = launcher.pid;
+  ASSERT_TRUE(window_appears());
+  EXPECT_TRUE(wait_until([&] { return shows_picture(menu, menu); }, milliseconds(5000)))
+      << "the window does not show the menu of the headless dump";
+
+  // 4 is "Exit to Dos": the key reached the menu when the programs end.
+  type("4");
+  EXPECT_TRUE(wait_until([&] { return title().find("press any key to close") != std::string::npos; },
+                         milliseconds(5000)))
+      << title();
+  type("Return");
+  EXPECT_EQ(exit_status_within(launcher_pid_, milliseconds(5000)), 0);
+  launcher_pid_ = -1;
 }
 
 }  // namespace

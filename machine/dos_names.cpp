@@ -1,0 +1,98 @@
+#include "machine/dos_names.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace pq {
+
+namespace {
+
+constexpr size_t kNameLength = 8;
+constexpr size_t kExtensionLength = 3;
+
+// The characters DOS accepts in a file name. Everything else (blanks, control codes, the path
+// and drive separators, the wildcards, and " + , ; < = > [ ] |) is refused, which is also what
+// keeps a typed name from ever reaching outside the current folder. Codes from 128 up are
+// national letters on a PC and are accepted.
+bool is_name_character(unsigned char c) {
+  if (c >= 128) return true;
+  if (c >= 'A' && c <= 'Z') return true;
+  if (c >= 'a' && c <= 'z') return true;
+  if (c >= '0' && c <= '9') return true;
+  constexpr std::string_view kSigns = "!#$%&'()-@^_`{}~";
+  return kSigns.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool all_name_characters(std::string_view part) {
+  return std::all_of(part.begin(), part.end(),
+                     [](char c) { return is_name_character(static_cast<unsigned char>(c)); });
+}
+
+// The one drive of the virtual PC is C:, the current drive.
+bool is_current_drive(char letter) { return letter == 'C' || letter == 'c'; }
+
+// "NAME" or "NAME.EXT" as an 8+3 name; an empty extension after a dot does not count as one.
+std::optional<DosName> split_dos_name(std::string_view text) {
+  const size_t dot = text.find('.');
+  const std::string_view name = text.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
+  if (name.empty() || name.size() > kNameLength) return std::nullopt;
+  if (extension.size() > kExtensionLength) return std::nullopt;
+  if (!all_name_characters(name) || !all_name_characters(extension)) return std::nullopt;
+  return DosName{std::string(name), std::string(extension)};
+}
+
+char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// DOS folds only the ASCII letters; bytes from 128 up are compared as they are.
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return to_upper(x) == to_upper(y); });
+}
+
+// A host file name that is a valid 8+3 name, without a dangling dot ("NAME." is not one).
+std::optional<DosName> host_dos_name(const std::string& host_name) {
+  if (!host_name.empty() && host_name.back() == '.') return std::nullopt;
+  return split_dos_name(host_name);
+}
+
+bool names_match(const DosName& a, const DosName& b) {
+  return same_ignoring_case(a.name, b.name) && same_ignoring_case(a.extension, b.extension);
+}
+
+}  // namespace
+
+std::optional<DosName> parse_program_name(std::string_view typed) {
+  if (typed.size() >= 2 && typed[1] == ':') {
+    if (!is_current_drive(typed[0])) return std::nullopt;
+    typed.remove_prefix(2);
+  }
+  auto name = split_dos_name(typed);
+  if (name && name->extension.empty()) name->extension = "EXE";
+  return name;
+}
+
+std::optional<std::string> find_in_folder(const std::string& folder, const DosName& name) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) return std::nullopt;
+  // Two host files may differ only in case; the first in name order is the one DOS sees, so
+  // the answer never depends on the host's directory order.
+  std::vector<std::string> matches;
+  for (const fs::directory_entry& entry : entries) {
+    const std::string host_name = entry.path().filename().string();
+    const auto dos_name = host_dos_name(host_name);
+    if (!dos_name || !names_match(*dos_name, name)) continue;
+    // Only ordinary files are files to DOS; a link counts as what it points to.
+    if (!entry.is_regular_file(error)) continue;
+    matches.push_back(entry.path().string());
+  }
+  if (matches.empty()) return std::nullopt;
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+}  // namespace pq

@@ -1,0 +1,51 @@
+#pragma once
+// The monitor for tests and automation: plays a key script, writes screen dumps, and ends the
+// chain when the script is played out, the chain ends by itself or the time is up.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "monitor/headless/key_script.h"
+#include "monitor/monitor.h"
+
+namespace pq {
+
+// Exit status of the launcher when the time ran out, as timeout(1) gives.
+inline constexpr int kTimedOutStatus = 124;
+
+struct HeadlessSettings {
+  std::optional<std::string> keys_file;  // "-" for standard input; none plays an empty script
+  std::optional<std::filesystem::path> dump_folder;  // none: dumps are not written
+  std::chrono::milliseconds timeout{30'000};
+};
+
+// Reads and checks the script and makes the dump folder. Empty, with `error` saying why
+// ("FILE:LINE:COLUMN: message" for a script error), when it cannot.
+std::unique_ptr<Monitor> make_headless_monitor(const HeadlessSettings& settings,
+                                               MachineState& machine, std::string* error);
+
+class HeadlessMonitor : public Monitor {
+ public:
+  HeadlessMonitor(MachineState& machine, KeyScript script,
+                  std::optional<std::filesystem::path> dump_folder,
+                  std::chrono::milliseconds timeout)
+      : machine_(machine),
+        script_(std::move(script)),
+        dump_folder_(std::move(dump_folder)),
+        timeout_(timeout) {}
+
+  int watch(ProgramChain& chain) override;
+
+ private:
+  void take_dump(const std::string& name);
+
+  MachineState& machine_;
+  KeyScript script_;
+  std::optional<std::filesystem::path> dump_folder_;
+  std::chrono::milliseconds timeout_;
+};
+
+}  // namespace pq

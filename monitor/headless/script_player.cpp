@@ -1,0 +1,62 @@
+#include "monitor/headless/script_player.h"
+
+#include "machine/keyboard_buffer.h"
+
+namespace pq {
+namespace {
+
+// How often the player looks whether the chain has ended or the time is up while the program
+// is busy; a program that waits wakes the player at once.
+constexpr std::chrono::microseconds kLookSlice{2000};
+
+}  // namespace
+
+PlayEnd ScriptPlayer::play(const ChainEnded& chain_ended, Clock::time_point deadline) {
+  // Every wait since power-on counts: the program may be waiting already when the player starts.
+  seen_waits_ = 0;
+  for (;;) {
+    size_t keys_step = next_step_;
+    while (keys_step < script_.steps.size() &&
+           script_.steps[keys_step].kind == ScriptStep::Kind::dump) {
+      ++keys_step;
+    }
+    if (std::optional<PlayEnd> end = wait_for_program(chain_ended, deadline)) return *end;
+    take_pending_dumps(keys_step);
+    if (keys_step == script_.steps.size()) return PlayEnd::played_out;
+    deliver(script_.steps[keys_step]);
+    next_step_ = keys_step + 1;
+  }
+}
+
+std::optional<ScriptPlace> ScriptPlayer::stopped_at() const {
+  if (next_step_ >= script_.steps.size()) return std::nullopt;
+  return script_.steps[next_step_].place;
+}
+
+// A rise of the ring's wait counter after the last delivery is a read that found the ring empty,
+// and only the player puts keys in: so the program has taken every key it was given and waits.
+std::optional<PlayEnd> ScriptPlayer::wait_for_program(const ChainEnded& chain_ended,
+                                                      Clock::time_point deadline) {
+  while (!wait_for_program_wait(machine_, seen_waits_, kLookSlice)) {
+    if (chain_ended()) return PlayEnd::chain_ended;
+    if (Clock::now() >= deadline) return PlayEnd::timed_out;
+  }
+  return std::nullopt;
+}
+
+void ScriptPlayer::take_pending_dumps(size_t up_to) {
+  for (; next_step_ < up_to; ++next_step_) take_dump_(script_.steps[next_step_].dump_name);
+}
+
+void ScriptPlayer::deliver(const ScriptStep& step) {
+  if (step.keys.size() == 1 && step.keys[0].is_break) {
+    press_break(machine_);
+  } else if (step.keys.size() == 1) {
+    put_key(machine_, step.keys[0].stroke);
+  } else {
+    put_typed_ahead(machine_, step.keys);  // beyond 15 keys the ring refuses with a beep
+  }
+  seen_waits_ = machine_.keyboard.waits.load();
+}
+
+}  // namespace pq

@@ -1,0 +1,54 @@
+#pragma once
+// Plays a key script into the machine at the pace of the program: one step each time the
+// program waits for a key, never sooner, so that a script means the same on a fast machine as
+// on a slow one.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "machine/machine_state.h"
+#include "monitor/headless/key_script.h"
+
+namespace pq {
+
+// How the playing came to its end.
+enum class PlayEnd {
+  played_out,   // the script is used up and the program waits for a key
+  chain_ended,  // the programs ended by themselves
+  timed_out,
+};
+
+class ScriptPlayer {
+ public:
+  using ChainEnded = std::function<bool()>;
+  using TakeDump = std::function<void(const std::string& name)>;
+  using Clock = std::chrono::steady_clock;
+
+  ScriptPlayer(MachineState& machine, const KeyScript& script, TakeDump take_dump)
+      : machine_(machine), script_(script), take_dump_(std::move(take_dump)) {}
+
+  // Plays the steps from the first, on a machine powered on for this script. The dumps named before a wait are taken at that wait, before
+  // its keys go in; those named after the last keys are taken at the wait that ends the script.
+  PlayEnd play(const ChainEnded& chain_ended, Clock::time_point deadline);
+
+  // The place of the first step that was not done, if the playing ended before the script did.
+  std::optional<ScriptPlace> stopped_at() const;
+
+ private:
+  // Empty once the program waits for a key; else why it never will.
+  std::optional<PlayEnd> wait_for_program(const ChainEnded& chain_ended,
+                                          Clock::time_point deadline);
+  void take_pending_dumps(size_t up_to);
+  void deliver(const ScriptStep& step);
+
+  MachineState& machine_;
+  const KeyScript& script_;
+  TakeDump take_dump_;
+  size_t next_step_ = 0;   // the first step not done
+  uint32_t seen_waits_ = 0;
+};
+
+}  // namespace pq

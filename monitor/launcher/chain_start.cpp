@@ -1,0 +1,121 @@
+#include "monitor/launcher/chain_start.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "machine/dos_names.h"
+#include "machine/machine.h"
+
+extern char** environ;
+
+namespace pq {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The launcher's environment with the machine's descriptor in place of any inherited one.
+std::vector<std::string> chain_environment(int machine_fd) {
+  std::string prefix = std::string(kMachineFdVariable) + "=";
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    if (!std::string_view(*entry).starts_with(prefix)) environment.emplace_back(*entry);
+  }
+  environment.push_back(prefix + std::to_string(machine_fd));
+  return environment;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// In the child between fork and exec only async-signal-safe calls are allowed. A failure is
+// reported to the parent as the errno on the pipe; success closes the pipe by exec.
+[[noreturn]] void become_program(const char* program, char* const* argv, char* const* envp,
+                                 const char* drive, pid_t launcher, int report) {
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != launcher) _exit(127);
+  int failure = 0;
+  if (chdir(drive) != 0) {
+    failure = errno;
+  } else {
+    execve(program, argv, envp);
+    failure = errno;
+  }
+  ssize_t ignored = write(report, &failure, sizeof failure);
+  (void)ignored;
+  _exit(127);
+}
+
+}  // namespace
+
+std::optional<fs::path> find_first_program(const fs::path& drive, const std::string& typed,
+                                           std::string* error) {
+  std::optional<DosName> name = parse_program_name(typed);
+  if (!name) {
+    *error = "\"" + typed + "\" is no DOS program name";
+    return std::nullopt;
+  }
+  std::optional<std::string> found = find_in_folder(drive.string(), *name);
+  if (!found) {
+    std::string shown = name->name + (name->extension.empty() ? "" : "." + name->extension);
+    *error = shown + ": File not found in " + drive.string();
+    return std::nullopt;
+  }
+  return fs::path(*found);
+}
+
+std::optional<ProgramChain> start_chain(const fs::path& program, const fs::path& drive,
+                                        int machine_fd, std::string* error) {
+  std::error_code ignored;
+  std::string program_path = fs::absolute(program, ignored).string();
+  std::string drive_path = fs::absolute(drive, ignored).string();
+  std::vector<std::string> arguments{program.filename().string()};
+  std::vector<std::string> environment = chain_environment(machine_fd);
+  std::vector<char*> argv = pointers_to(arguments);
+  std::vector<char*> envp = pointers_to(environment);
+
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    *error = std::string("pipe: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  pid_t launcher = getpid();
+  pid_t child = fork();
+  if (child < 0) {
+    *error = std::string("fork: ") + std::strerror(errno);
+    close(report[0]);
+    close(report[1]);
+    return std::nullopt;
+  }
+  if (child == 0) {
+    close(report[0]);
+    become_program(program_path.c_str(), argv.data(), envp.data(), drive_path.c_str(), launcher,
+                   report[1]);
+  }
+  close(report[1]);
+  int failure = 0;
+  ssize_t got = 0;
+  do {
+    got = read(report[0], &failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  ProgramChain chain(child);
+  if (got == static_cast<ssize_t>(sizeof failure)) {
+    chain.wait();
+    *error = "cannot start " + program_path + ": " + std::strerror(failure);
+    return std::nullopt;
+  }
+  return chain;
+}
+
+}  // namespace pq

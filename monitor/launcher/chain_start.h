@@ -1,0 +1,25 @@
+#pragma once
+// Starting the first program of the chain as the launcher's child, on the shared machine.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "monitor/program_chain.h"
+
+namespace pq {
+
+// The host file of the DOS program name `typed` in `drive`, found as a program start finds it.
+// Empty, with `error` saying why, when the name is no program name or no such file is there.
+std::optional<std::filesystem::path> find_first_program(const std::filesystem::path& drive,
+                                                        const std::string& typed,
+                                                        std::string* error);
+
+// Runs `program` with `drive` as its current directory and the machine's descriptor named in
+// its environment. The child is ended when the launcher dies, so that no program is left
+// polling a keyboard that nobody feeds. Empty, with `error` set, when it cannot be started.
+std::optional<ProgramChain> start_chain(const std::filesystem::path& program,
+                                        const std::filesystem::path& drive, int machine_fd,
+                                        std::string* error);
+
+}  // namespace pq

@@ -1,0 +1,87 @@
+#include "monitor/launcher/launcher.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "machine/shared_machine.h"
+#include "monitor/launcher/chain_start.h"
+#include "monitor/launcher/drive_folder.h"
+#include "monitor/launcher/launcher_options.h"
+#include "monitor/launcher/monitor_choice.h"
+
+namespace pq {
+namespace {
+
+namespace fs = std::filesystem;
+
+int fail(int status, const std::string& message) {
+  std::fprintf(stderr, "pixelquilter: %s\n", message.c_str());
+  return status;
+}
+
+// The folder of the launcher's own executable, where the suite's programs are installed.
+fs::path programs_folder() {
+  std::error_code failure;
+  fs::path executable = fs::read_symlink("/proc/self/exe", failure);
+  return failure ? fs::current_path(failure) : executable.parent_path();
+}
+
+std::string default_drive_description() {
+  std::optional<fs::path> folder = default_drive_folder();
+  return folder ? folder->string() : "(none: neither XDG_DATA_HOME nor HOME is set)";
+}
+
+// The drive folder: --dir as it is, else the launcher's own, made ready.
+std::optional<fs::path> drive_for(const LauncherOptions& options, std::string* error) {
+  if (options.dir) {
+    if (!fs::is_directory(*options.dir)) {
+      *error = *options.dir + ": no such folder";
+      return std::nullopt;
+    }
+    return fs::path(*options.dir);
+  }
+  std::optional<fs::path> drive = default_drive_folder();
+  if (!drive) {
+    *error = "neither XDG_DATA_HOME nor HOME is set; give the drive folder with --dir";
+    return std::nullopt;
+  }
+  if (!prepare_drive_folder(*drive, programs_folder(), error)) return std::nullopt;
+  return drive;
+}
+
+}  // namespace
+
+int run_launcher(const std::vector<std::string>& arguments) {
+  auto parsed = parse_launcher_options(arguments);
+  if (auto* usage = std::get_if<UsageError>(&parsed)) {
+    return fail(kUsageStatus, usage->message + " (see pixelquilter --help)");
+  }
+  const LauncherOptions& options = std::get<LauncherOptions>(parsed);
+  if (options.help) {
+    std::fputs(launcher_help(default_drive_description()).c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("pixelquilter %s\n", PQ_VERSION);
+    return 0;
+  }
+
+  std::string error;
+  std::optional<fs::path> drive = drive_for(options, &error);
+  if (!drive) return fail(kUsageStatus, error);
+  std::optional<fs::path> program = find_first_program(*drive, options.program, &error);
+  if (!program) return fail(kUsageStatus, error);
+  std::optional<SharedMachine> machine = SharedMachine::create(&error);
+  if (!machine) return fail(1, "cannot make the machine: " + error);
+  MonitorKind kind = choose_monitor(options, this_host_display());
+  std::unique_ptr<Monitor> monitor = make_monitor(kind, options, *drive, machine->state(), &error);
+  if (!monitor) return fail(kUsageStatus, error);
+  std::optional<ProgramChain> chain = start_chain(*program, *drive, machine->fd(), &error);
+  if (!chain) return fail(1, error);
+  int status = monitor->watch(*chain);
+  chain->terminate();
+  return status;
+}
+
+}  // namespace pq

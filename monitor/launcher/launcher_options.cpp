@@ -1,0 +1,183 @@
+#include "monitor/launcher/launcher_options.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "monitor/window/pc_key_map.h"
+
+namespace pq {
+namespace {
+
+constexpr double kLongestTimeoutSeconds = 24.0 * 3600;
+
+// Seconds written as digits with at most one decimal point: "30", "0.5", "2.".
+bool is_decimal(const std::string& text) {
+  int digits = 0;
+  int points = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.') {
+      ++points;
+    } else {
+      return false;
+    }
+  }
+  return digits > 0 && points <= 1;
+}
+
+std::optional<std::chrono::milliseconds> timeout_of(const std::string& text) {
+  if (!is_decimal(text)) return std::nullopt;
+  double seconds = std::strtod(text.c_str(), nullptr);
+  if (seconds <= 0 || seconds > kLongestTimeoutSeconds) return std::nullopt;
+  return std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
+}
+
+class OptionReader {
+ public:
+  explicit OptionReader(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+
+  std::variant<LauncherOptions, UsageError> read() {
+    bool options_ended = false;
+    bool have_program = false;
+    for (index_ = 0; index_ < arguments_.size() && !error_; ++index_) {
+      const std::string& argument = arguments_[index_];
+      if (!options_ended && argument == "--") {
+        options_ended = true;
+      } else if (!options_ended && argument.size() > 1 && argument[0] == '-') {
+        option(argument);
+      } else if (have_program) {
+        error_ = UsageError{"only one PROGRAM can be given; \"" + argument + "\" is one too many"};
+      } else {
+        options_.program = argument;
+        have_program = true;
+      }
+    }
+    if (error_) return *error_;
+    if (options_.monitor && *options_.monitor != MonitorKind::headless &&
+        options_.has_headless_options()) {
+      return UsageError{"--keys, --dump and --timeout are for the headless monitor only"};
+    }
+    return options_;
+  }
+
+ private:
+  void option(const std::string& argument) {
+    std::string name = argument;
+    std::optional<std::string> inline_value;
+    if (size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string::npos) {
+      name = argument.substr(0, equals);
+      inline_value = argument.substr(equals + 1);
+    }
+    if (name == "--help" || name == "-h") return flag(name, inline_value, options_.help);
+    if (name == "--version") return flag(name, inline_value, options_.version);
+    if (name == "--dir" || name == "--monitor" || name == "--keys" || name == "--dump" ||
+        name == "--timeout") {
+      std::optional<std::string> value = inline_value ? inline_value : next_value(name);
+      if (value) valued(name, *value);
+      return;
+    }
+    error_ = UsageError{"unknown option " + name};
+  }
+
+  void flag(const std::string& name, const std::optional<std::string>& value, bool& target) {
+    if (value) {
+      error_ = UsageError{name + " takes no value"};
+      return;
+    }
+    target = true;
+  }
+
+  std::optional<std::string> next_value(const std::string& name) {
+    if (index_ + 1 >= arguments_.size()) {
+      error_ = UsageError{name + " needs a value"};
+      return std::nullopt;
+    }
+    return arguments_[++index_];
+  }
+
+  void valued(const std::string& name, const std::string& value) {
+    if (value.empty()) {
+      error_ = UsageError{name + " needs a value"};
+    } else if (name == "--dir") {
+      options_.dir = value;
+    } else if (name == "--keys") {
+      options_.keys = value;
+    } else if (name == "--dump") {
+      options_.dump = value;
+    } else if (name == "--monitor") {
+      options_.monitor = monitor_kind_named(value);
+      if (!options_.monitor) {
+        error_ = UsageError{"--monitor is window, terminal or headless, not \"" + value + "\""};
+      }
+    } else if (name == "--timeout") {
+      options_.timeout = timeout_of(value);
+      if (!options_.timeout) {
+        error_ = UsageError{"--timeout needs a number of seconds above 0 and at most 86400, not \"" + value + "\""};
+      }
+    }
+  }
+
+  const std::vector<std::string>& arguments_;
+  size_t index_ = 0;
+  LauncherOptions options_;
+  std::optional<UsageError> error_;
+};
+
+}  // namespace
+
+std::variant<LauncherOptions, UsageError> parse_launcher_options(
+    const std::vector<std::string>& arguments) {
+  return OptionReader(arguments).read();
+}
+
+std::optional<MonitorKind> monitor_kind_named(const std::string& name) {
+  if (name == "window") return MonitorKind::window;
+  if (name == "terminal") return MonitorKind::terminal;
+  if (name == "headless") return MonitorKind::headless;
+  return std::nullopt;
+}
+
+const char* name_of(MonitorKind kind) {
+  switch (kind) {
+    case MonitorKind::window: return "window";
+    case MonitorKind::terminal: return "terminal";
+    case MonitorKind::headless: return "headless";
+  }
+  return "?";
+}
+
+std::string launcher_help(const std::string& default_drive_folder) {
+  return R"(Usage: pixelquilter [OPTIONS] [PROGRAM]
+
+Starts the Pixelquilter suite on its virtual PC: PROGRAM (a DOS name, by default PQMENU.EXE)
+is looked for in the drive folder and run; the programs start one another from there.
+
+Options:
+  --dir DIR         the folder that is the current directory of the virtual disk, used as it
+                    is; the programs see only this folder. Without --dir the launcher uses its
+                    own drive folder for your posters, $XDG_DATA_HOME/pixelquilter/drive or
+                    else ~/.local/share/pixelquilter/drive, here
+                      )" + default_drive_folder + R"(
+                    which it creates and links the suite's three programs into.
+  --monitor KIND    how the machine is shown: window, terminal or headless. By default a
+                    window where a display can be opened, else the terminal when standard
+                    output is one, else headless.
+  --keys FILE       headless: the key script to type (- for standard input)
+  --dump DIR        headless: the folder that screen dumps are written to
+  --timeout SECONDS headless: the longest run, 30 by default; then exit status 124
+  --help            show this text
+  --version         show the version
+
+In the window: the keys are the PC's. Ctrl+Break is Ctrl with Pause/Break; on a keyboard
+without that key, )" + std::string(kSecondBreakChord) + R"( or Ctrl+Scroll Lock. F11 switches full screen on and off;
+F12 saves a screenshot of the screen (PQSHOT01.PNG, ...) in the drive folder. The programs never
+see F11 and F12. Closing the window ends the programs.
+
+Exit status: 0 when the key script was played out or the programs ended with 0; the programs'
+own status when they ended otherwise; 124 on the timeout; 2 for a wrong command line, a key
+script error or a monitor that this build lacks.
+)";
+}
+
+}  // namespace pq

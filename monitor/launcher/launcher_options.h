@@ -1,0 +1,43 @@
+#pragma once
+// The launcher's command line: pixelquilter [OPTIONS] [PROGRAM].
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace pq {
+
+enum class MonitorKind { window, terminal, headless };
+
+struct LauncherOptions {
+  std::string program = "PQMENU.EXE";  // DOS name of the first program
+  std::optional<std::string> dir;      // the drive folder, used as it is
+  std::optional<MonitorKind> monitor;  // none: the launcher chooses
+  std::optional<std::string> keys;     // headless: the key script, "-" for standard input
+  std::optional<std::string> dump;     // headless: the dump folder
+  std::optional<std::chrono::milliseconds> timeout;  // headless; 30 s when not given
+  bool help = false;
+  bool version = false;
+
+  // Whether an option was given that only the headless monitor takes.
+  bool has_headless_options() const { return keys || dump || timeout; }
+};
+
+struct UsageError {
+  std::string message;
+};
+
+// Reads the arguments after the launcher's own name. "--name value" and "--name=value" are
+// both accepted; "--" ends the options.
+std::variant<LauncherOptions, UsageError> parse_launcher_options(
+    const std::vector<std::string>& arguments);
+
+std::optional<MonitorKind> monitor_kind_named(const std::string& name);
+const char* name_of(MonitorKind kind);
+
+// The text of --help.
+std::string launcher_help(const std::string& default_drive_folder);
+
+}  // namespace pq

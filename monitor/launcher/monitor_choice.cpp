@@ -1,0 +1,65 @@
+#include "monitor/launcher/monitor_choice.h"
+
+#include <unistd.h>
+
+
+#include "monitor/headless/headless_monitor.h"
+#include "monitor/window/window_monitor.h"
+
+namespace pq {
+namespace {
+
+constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
+
+std::unique_ptr<Monitor> make_headless(const LauncherOptions& options, MachineState& machine,
+                                       std::string* error) {
+  HeadlessSettings settings;
+  settings.keys_file = options.keys;
+  if (options.dump) settings.dump_folder = *options.dump;
+  settings.timeout = options.timeout.value_or(kDefaultTimeout);
+  return make_headless_monitor(settings, machine, error);
+}
+
+std::unique_ptr<Monitor> make_window(const std::filesystem::path& drive, MachineState& machine,
+                                     std::string* error) {
+  WindowOptions settings;
+  settings.drive_folder = drive.string();
+  try {
+    return std::make_unique<WindowMonitor>(machine, settings);
+  } catch (const WindowUnavailable& unavailable) {
+    *error = std::string("cannot open a window: ") + unavailable.what();
+    return nullptr;
+  }
+}
+
+std::unique_ptr<Monitor> lacking(MonitorKind kind, std::string* error) {
+  *error = std::string("this build has no ") + name_of(kind) + " monitor yet; use --monitor headless";
+  return nullptr;
+}
+
+}  // namespace
+
+HostDisplay this_host_display() {
+  return HostDisplay{window_display_available(), isatty(STDOUT_FILENO) == 1};
+}
+
+MonitorKind choose_monitor(const LauncherOptions& options, const HostDisplay& host) {
+  if (options.monitor) return *options.monitor;
+  if (options.has_headless_options()) return MonitorKind::headless;
+  if (host.display_available) return MonitorKind::window;
+  if (host.stdout_is_terminal) return MonitorKind::terminal;
+  return MonitorKind::headless;
+}
+
+std::unique_ptr<Monitor> make_monitor(MonitorKind kind, const LauncherOptions& options,
+                                      const std::filesystem::path& drive, MachineState& machine,
+                                      std::string* error) {
+  switch (kind) {
+    case MonitorKind::headless: return make_headless(options, machine, error);
+    case MonitorKind::window: return make_window(drive, machine, error);
+    case MonitorKind::terminal: return lacking(kind, error);
+  }
+  return lacking(kind, error);
+}
+
+}  // namespace pq

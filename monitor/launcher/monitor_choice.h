@@ -1,0 +1,34 @@
+#pragma once
+// Which monitor shows the machine, and the one place where the launcher finds each monitor.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "monitor/launcher/launcher_options.h"
+#include "monitor/monitor.h"
+
+namespace pq {
+
+// What the launcher can tell about where it runs.
+struct HostDisplay {
+  bool display_available = false;   // a window can be opened
+  bool stdout_is_terminal = false;
+};
+
+// Whether a window opens on DISPLAY or WAYLAND_DISPLAY, and standard output, as the process
+// finds them.
+HostDisplay this_host_display();
+
+// A window where a display can be opened, else the terminal when standard output is one, else
+// headless. Options that only the headless monitor takes choose it.
+MonitorKind choose_monitor(const LauncherOptions& options, const HostDisplay& host);
+
+// The monitor of that kind on the machine, made ready before any program runs; `drive` is the
+// drive folder (the window saves its screenshots there). Empty with `error` set when it cannot
+// be made, or when this build has no monitor of that kind.
+std::unique_ptr<Monitor> make_monitor(MonitorKind kind, const LauncherOptions& options,
+                                      const std::filesystem::path& drive, MachineState& machine,
+                                      std::string* error);
+
+}  // namespace pq

@@ -1,0 +1,20 @@
+#pragma once
+// A monitor shows the machine to a person or a test and feeds it keys, while the chain of
+// programs runs in its own process. The launcher makes the machine and then the monitor on it
+// before it starts the chain, so that a monitor that cannot work (no script, no display) fails
+// before any program runs.
+
+#include "machine/machine_state.h"
+#include "monitor/program_chain.h"
+
+namespace pq {
+
+class Monitor {
+ public:
+  virtual ~Monitor() = default;
+  // Watches the machine until the monitor is done or the chain ends by itself, and leaves the
+  // chain ended. Gives the launcher's exit status.
+  virtual int watch(ProgramChain& chain) = 0;
+};
+
+}  // namespace pq

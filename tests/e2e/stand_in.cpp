@@ -1,0 +1,69 @@
+// A small suite program for the end-to-end tests, installed under a suite program's name: it
+// shows each key it gets and answers a few of them, so that a key script can check what
+// survives a program start and how the launcher ends a chain.
+//
+//   m  starts PQMENU.EXE           g  mode 1 with a line of text and a few pixels
+//   b  beeps                       h  works on without ever polling again
+//   q  ends the program            any key  is shown as [CODE] or [0,SCAN]
+
+#include <memory>
+#include <string>
+
+#include "console/program_runner.h"
+
+namespace {
+
+class StandIn : public pq::Program {
+ public:
+  explicit StandIn(pq::Console& console) : con(console) {}
+
+  int run_line(int line) override {
+    switch (line) {
+      case 1:
+        con.print_text("Stand-in on the suite's machine", pq::ItemEnd::line_end);
+        return 2;
+      case 2:
+        key = con.poll_key();
+        return key.empty() ? 2 : 3;
+      case 3:
+        con.print_text(shown(key), pq::ItemEnd::stay);
+        return 4;
+      case 4:
+        if (key == "m") con.start_program("PQMENU.EXE");
+        if (key == "q") con.end_program();
+        if (key == "b") con.print_text(pq::char_text(7), pq::ItemEnd::stay);
+        return 5;
+      case 5:
+        if (key == "g") draw_in_mode_1();
+        if (key == "h") return 6;
+        return 2;
+      case 6:
+        return 6;
+    }
+    return pq::kPastLastLine;
+  }
+
+ private:
+  static pq::Text shown(const pq::Text& key) {
+    std::string text = "[" + std::to_string(key.code_at(0));
+    if (key.length() == 2) text += "," + std::to_string(key.code_at(1));
+    return pq::Text(text + "]");
+  }
+
+  void draw_in_mode_1() {
+    con.set_screen_mode(1);
+    con.print_text("Mode 1", pq::ItemEnd::line_end);
+    for (int x = 0; x < 320; x += 2) con.set_pixel(x, 199);
+    con.set_pixel(319, 0);
+  }
+
+  pq::Console& con;
+  pq::Text key;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return pq::program_main(argc, argv,
+                          [](pq::Console& console) { return std::make_unique<StandIn>(console); });
+}

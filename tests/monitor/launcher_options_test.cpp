@@ -1,0 +1,98 @@
+#include "monitor/launcher/launcher_options.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace pq {
+namespace {
+
+using namespace std::chrono_literals;
+using Arguments = std::vector<std::string>;
+
+LauncherOptions options_of(const Arguments& arguments) {
+  auto parsed = parse_launcher_options(arguments);
+  if (auto* error = std::get_if<UsageError>(&parsed)) {
+    ADD_FAILURE() << "unexpected usage error: " << error->message;
+    return {};
+  }
+  return std::get<LauncherOptions>(parsed);
+}
+
+TEST(LauncherOptions, DefaultsToTheMenuWithNothingChosen) {
+  LauncherOptions options = options_of({});
+  EXPECT_EQ(options.program, "PQMENU.EXE");
+  EXPECT_FALSE(options.dir);
+  EXPECT_FALSE(options.monitor);
+  EXPECT_FALSE(options.has_headless_options());
+  EXPECT_FALSE(options.help || options.version);
+}
+
+TEST(LauncherOptions, ReadsEveryOptionInBothSpellings) {
+  for (const Arguments& arguments :
+       {Arguments{"--dir", "d", "--monitor", "headless", "--keys", "k.txt", "--dump", "out",
+                  "--timeout", "2.5", "pqshow"},
+        Arguments{"--dir=d", "--monitor=headless", "--keys=k.txt", "--dump=out",
+                  "--timeout=2.5", "pqshow"},
+        Arguments{"pqshow", "--timeout=2.5", "--dump", "out", "--keys=k.txt", "--dir", "d",
+                  "--monitor", "headless"}}) {
+    LauncherOptions options = options_of(arguments);
+    EXPECT_EQ(options.program, "pqshow");
+    EXPECT_EQ(options.dir, "d");
+    EXPECT_EQ(options.monitor, MonitorKind::headless);
+    EXPECT_EQ(options.keys, "k.txt");
+    EXPECT_EQ(options.dump, "out");
+    EXPECT_EQ(options.timeout, 2500ms);
+  }
+}
+
+TEST(LauncherOptions, ReadsTheSmallerThings) {
+  EXPECT_EQ(options_of({"--keys", "-"}).keys, "-") << "standard input";
+  EXPECT_EQ(options_of({"--", "--odd"}).program, "--odd");
+  EXPECT_TRUE(options_of({"--help"}).help);
+  EXPECT_TRUE(options_of({"-h"}).help);
+  EXPECT_TRUE(options_of({"--version"}).version);
+  EXPECT_EQ(options_of({"--monitor", "window"}).monitor, MonitorKind::window);
+  EXPECT_EQ(options_of({"--monitor", "terminal"}).monitor, MonitorKind::terminal);
+  EXPECT_EQ(options_of({"--timeout", "30"}).timeout, 30s);
+  EXPECT_EQ(options_of({"--timeout", "0.0001"}).timeout, 1ms) << "never rounded down to none";
+}
+
+struct BadCase {
+  Arguments arguments;
+  const char* message_part;
+};
+
+void PrintTo(const BadCase& c, std::ostream* out) {
+  for (const std::string& argument : c.arguments) *out << argument << ' ';
+}
+
+class BadOptions : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadOptions, AreAUsageError) {
+  auto parsed = parse_launcher_options(GetParam().arguments);
+  ASSERT_TRUE(std::holds_alternative<UsageError>(parsed));
+  EXPECT_NE(std::get<UsageError>(parsed).message.find(GetParam().message_part), std::string::npos)
+      << std::get<UsageError>(parsed).message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LauncherOptions, BadOptions,
+    ::testing::Values(BadCase{{"--frobnicate"}, "unknown option --frobnicate"},
+                      BadCase{{"-x"}, "unknown option -x"},
+                      BadCase{{"--dir"}, "--dir needs a value"},
+                      BadCase{{"--dir="}, "--dir needs a value"},
+                      BadCase{{"--monitor", "sdl"}, "window, terminal or headless"},
+                      BadCase{{"--timeout", "0"}, "--timeout"},
+                      BadCase{{"--timeout", "-1"}, "--timeout"},
+                      BadCase{{"--timeout", "1e3"}, "--timeout"},
+                      BadCase{{"--timeout", "inf"}, "--timeout"},
+                      BadCase{{"--timeout", "1.2.3"}, "--timeout"},
+                      BadCase{{"--timeout", "100000"}, "--timeout"},
+                      BadCase{{"--help=yes"}, "takes no value"},
+                      BadCase{{"PQMENU", "PQSHOW"}, "only one PROGRAM"},
+                      BadCase{{"--monitor", "window", "--keys", "k"}, "headless monitor only"},
+                      BadCase{{"--dump", "d", "--monitor=terminal"}, "headless monitor only"}));
+
+}  // namespace
+}  // namespace pq

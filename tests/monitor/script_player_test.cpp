@@ -1,0 +1,165 @@
+#include "monitor/headless/script_player.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "machine/keyboard_buffer.h"
+#include "machine/machine.h"
+
+namespace pq {
+namespace {
+
+using namespace std::chrono_literals;
+
+KeyScript script_of(std::string_view text) {
+  auto parsed = parse_key_script(text);
+  EXPECT_TRUE(std::holds_alternative<KeyScript>(parsed));
+  return std::get<KeyScript>(parsed);
+}
+
+// A program's key loop on a thread: it polls, sleeps briefly on the arrival signal when the ring
+// is empty, and after each key it is busy for a while, as a program drawing its screen is.
+class FakeProgram {
+ public:
+  struct Taken {
+    char code;
+    bool waited_before;  // the program had found the ring empty since the key before
+    int left_in_ring;
+  };
+
+  FakeProgram(MachineState& machine, std::chrono::microseconds busy_per_key, int keys_until_end)
+      : machine_(machine), busy_(busy_per_key), keys_until_end_(keys_until_end) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~FakeProgram() {
+    stop_ = true;
+    thread_.join();
+  }
+
+  bool ended() const { return ended_; }
+  std::vector<Taken> taken() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return taken_;
+  }
+  int taken_count() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return static_cast<int>(taken_.size());
+  }
+
+ private:
+  void run() {
+    bool waited = false;
+    int keys = 0;
+    while (!stop_ && keys < keys_until_end_) {
+      uint32_t arrivals = machine_.keyboard.arrivals.load();
+      KeyboardRead read = take_key(machine_);
+      if (!read.keystroke && !read.break_pending) {
+        waited = true;
+        wait_for_arrival(machine_, arrivals, 2ms);
+        continue;
+      }
+      {
+        std::lock_guard<std::mutex> hold(mutex_);
+        char code = read.break_pending ? '!' : static_cast<char>(read.keystroke->code);
+        taken_.push_back({code, waited, keys_waiting(machine_)});
+      }
+      waited = false;
+      ++keys;
+      auto busy_until = std::chrono::steady_clock::now() + busy_;
+      while (!stop_ && std::chrono::steady_clock::now() < busy_until) {
+        std::this_thread::sleep_for(100us);
+      }
+    }
+    ended_ = true;
+  }
+
+  MachineState& machine_;
+  std::chrono::microseconds busy_;
+  int keys_until_end_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> ended_{false};
+  std::mutex mutex_;
+  std::vector<Taken> taken_;
+  std::thread thread_;
+};
+
+class ScriptPlayerTest : public ::testing::Test {
+ protected:
+  PlayEnd play(std::string_view text, FakeProgram& program,
+               std::chrono::milliseconds timeout = 10s) {
+    script_ = script_of(text);
+    ScriptPlayer player(*machine_, script_, [&](const std::string& name) {
+      dumps_.push_back(name + "@" + std::to_string(program.taken_count()));
+    });
+    PlayEnd end = player.play([&] { return program.ended(); },
+                              ScriptPlayer::Clock::now() + timeout);
+    stopped_at_ = player.stopped_at();
+    return end;
+  }
+
+  std::unique_ptr<MachineState> machine_ = make_private_machine();
+  KeyScript script_;
+  std::vector<std::string> dumps_;
+  std::optional<ScriptPlace> stopped_at_;
+};
+
+TEST_F(ScriptPlayerTest, EachKeyWaitsUntilTheProgramWaitsAgain) {
+  FakeProgram program(*machine_, 3ms, 1000);
+  EXPECT_EQ(play("abcde", program), PlayEnd::played_out);
+  std::vector<FakeProgram::Taken> taken = program.taken();
+  ASSERT_EQ(taken.size(), 5u);
+  for (size_t i = 0; i < taken.size(); ++i) {
+    EXPECT_EQ(taken[i].code, "abcde"[i]);
+    EXPECT_TRUE(taken[i].waited_before) << "key " << i << " came before the program waited";
+    EXPECT_EQ(taken[i].left_in_ring, 0) << "key " << i;
+  }
+  EXPECT_FALSE(stopped_at_);
+}
+
+TEST_F(ScriptPlayerTest, TypeAheadGoesInTogetherAndTheRingRefusesBeyondFifteen) {
+  FakeProgram program(*machine_, 1ms, 1000);
+  EXPECT_EQ(play("x<ahead>12<Break>3</ahead>y<ahead>ABCDEFGHIJKLMNOPQ</ahead>", program),
+            PlayEnd::played_out);
+  std::vector<FakeProgram::Taken> taken = program.taken();
+  std::string codes;
+  for (const auto& t : taken) codes += t.code;
+  EXPECT_EQ(codes, "x!123yABCDEFGHIJKLMNO") << "a break is taken before the keys that wait";
+  ASSERT_GE(taken.size(), 5u);
+  EXPECT_TRUE(taken[1].waited_before);
+  EXPECT_FALSE(taken[2].waited_before) << "the group is typed ahead";
+  EXPECT_EQ(taken[2].left_in_ring, 2);
+  EXPECT_EQ(machine_->speaker.beeps, 2u) << "P and Q were refused";
+}
+
+TEST_F(ScriptPlayerTest, DumpsAreTakenAtTheWaitBeforeTheNextKey) {
+  FakeProgram program(*machine_, 2ms, 1000);
+  EXPECT_EQ(play("<dump start>a<dump one><dump also-one>bc<dump end>", program),
+            PlayEnd::played_out);
+  EXPECT_EQ(dumps_, (std::vector<std::string>{"start@0", "one@1", "also-one@1", "end@3"}));
+}
+
+TEST_F(ScriptPlayerTest, AChainThatEndsStopsThePlaying) {
+  FakeProgram program(*machine_, 1ms, 2);
+  EXPECT_EQ(play("ab\n<dump late>c", program), PlayEnd::chain_ended);
+  EXPECT_EQ(program.taken_count(), 2);
+  EXPECT_TRUE(dumps_.empty()) << "a dump whose wait never came is not taken";
+  ASSERT_TRUE(stopped_at_);
+  EXPECT_EQ(stopped_at_->line, 2);
+  EXPECT_EQ(stopped_at_->column, 1);
+}
+
+TEST_F(ScriptPlayerTest, AProgramThatNeverWaitsRunsIntoTheTimeout) {
+  FakeProgram program(*machine_, 10s, 1000);  // busy with its first key
+  auto start = ScriptPlayer::Clock::now();
+  EXPECT_EQ(play("ab", program, 100ms), PlayEnd::timed_out);
+  EXPECT_LT(ScriptPlayer::Clock::now() - start, 5s);
+  EXPECT_EQ(program.taken_count(), 1);
+}
+
+}  // namespace
+}  // namespace pq

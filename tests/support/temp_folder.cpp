@@ -1,0 +1,36 @@
+#include "tests/support/temp_folder.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace pq::test {
+
+namespace fs = std::filesystem;
+
+CurrentTempFolder::CurrentTempFolder() : previous_(fs::current_path()) {
+  std::string pattern = (fs::temp_directory_path() / "pq-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  fs::current_path(path_);
+}
+
+CurrentTempFolder::~CurrentTempFolder() {
+  std::error_code ignored;
+  fs::current_path(previous_, ignored);
+  fs::remove_all(path_, ignored);
+}
+
+void write_host_file(const std::string& name, const std::string& bytes, bool executable) {
+  {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  const fs::perms mode = executable ? fs::perms::owner_all : (fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(name, mode, fs::perm_options::replace);
+}
+
+void write_startable_file(const std::string& name) { write_host_file(name, "#!/bin/sh\nexit 0\n", true); }
+
+}  // namespace pq::test

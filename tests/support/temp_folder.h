@@ -1,0 +1,30 @@
+#pragma once
+// A fresh folder that is the process's current directory (and so the virtual disk's) for the
+// life of the object; the directory before is restored and the folder removed afterwards.
+
+#include <filesystem>
+#include <string>
+
+namespace pq::test {
+
+class CurrentTempFolder {
+ public:
+  CurrentTempFolder();
+  ~CurrentTempFolder();
+  CurrentTempFolder(const CurrentTempFolder&) = delete;
+  CurrentTempFolder& operator=(const CurrentTempFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
+
+// Writes a file in the current folder with the bytes given, executable by its owner or not.
+void write_host_file(const std::string& name, const std::string& bytes, bool executable = false);
+
+// A file that the host can start: a shell script that does nothing.
+void write_startable_file(const std::string& name);
+
+}  // namespace pq::test
