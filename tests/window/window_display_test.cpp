@@ -331,6 +331,9 @@ TEST_F(WindowDisplayTest, TypedKeysReachTheProgramAndTheWindowShowsItsScreen) {
   EXPECT_TRUE(row_shows(3, "Last key:  120 ")) << row(3);
   type("ctrl+shift+b");
   EXPECT_TRUE(row_shows(3, "Last key:  3 ")) << row(3);
+  // A character that the US layout lacks arrives as its code page 437 code.
+  type("udiaeresis");
+  EXPECT_TRUE(row_shows(3, "Last key:  129 ")) << row(3);
   EXPECT_TRUE(window_shows_machine());
 
   // F12: a screenshot of the adapter's picture, in the drive folder; the program sees no key.
@@ -345,7 +348,7 @@ TEST_F(WindowDisplayTest, TypedKeysReachTheProgramAndTheWindowShowsItsScreen) {
   EXPECT_NE(title().find("screenshot saved as"), std::string::npos) << title();
   EXPECT_NE(title().find("PQSHOT01.PNG"), std::string::npos) << title();
   EXPECT_EQ(keys_waiting(*machine_), 0);
-  EXPECT_TRUE(row_shows(3, "Last key:  3 ")) << row(3);
+  EXPECT_TRUE(row_shows(3, "Last key:  129 ")) << row(3);
 
   // The 320 x 200 mode, and a window resized by hand: the picture keeps its shape, centred.
   type("g");
