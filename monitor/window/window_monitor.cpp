@@ -3,12 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
-#include <string_view>
 
 #include "machine/keyboard_buffer.h"
 #include "machine/speaker.h"
+#include "monitor/window/display_connection.h"
 #include "monitor/window/keyboard_input.h"
 #include "monitor/window/machine_watcher.h"
 #include "monitor/window/native_frame.h"
@@ -54,39 +53,6 @@ std::string take_typed_text() {
   return next.text.text;
 }
 
-// SDL falls back to drivers that show nothing when it finds no display. A person asked for a
-// window they can see, so those count only when SDL_VIDEODRIVER names them.
-bool shows_nothing(const char* driver) {
-  if (driver == nullptr) return true;
-  const std::string_view name(driver);
-  if (name != "offscreen" && name != "dummy" && name != "evdev") return false;
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  return asked == nullptr || name != asked;
-}
-
-bool is_set(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value != nullptr && *value != '\0';
-}
-
-void init_video() {
-  if (!is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY") && !is_set("SDL_VIDEODRIVER")) {
-    throw WindowUnavailable("no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-  }
-  // With only an X display, SDL need not try Wayland (which complains on standard error when it
-  // finds none). SDL_VIDEODRIVER in the environment still decides over this.
-  if (!is_set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    const char* display = std::getenv(is_set("WAYLAND_DISPLAY") ? "WAYLAND_DISPLAY" : "DISPLAY");
-    throw WindowUnavailable(std::string("the display ") + (display ? display : "") +
-                            " cannot be reached (" + SDL_GetError() + ")");
-  }
-  if (shows_nothing(SDL_GetCurrentVideoDriver())) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw WindowUnavailable("no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY works)");
-  }
-}
-
 WindowSize starting_size() {
   SDL_Rect usable{0, 0, 1280, 1024};
   SDL_GetDisplayUsableBounds(0, &usable);
@@ -94,16 +60,6 @@ WindowSize starting_size() {
 }
 
 }  // namespace
-
-bool window_display_available() {
-  try {
-    init_video();
-  } catch (const WindowUnavailable&) {
-    return false;
-  }
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return true;
-}
 
 class WindowMonitor::Impl {
  public:
@@ -151,7 +107,7 @@ WindowMonitor::Impl::Impl(MachineState& machine, const WindowOptions& options)
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // Pixels are scaled by repeating them, never by blending neighbours.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  init_video();
+  connect_to_display();
   try {
     open_window();
   } catch (...) {

@@ -4,10 +4,10 @@
 // the chain replace one another, as a PC's monitor stays on when DOS loads the next program.
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "machine/machine_state.h"
+#include "monitor/window/display_connection.h"
 #include "monitor/monitor.h"
 #include "monitor/program_chain.h"
 
@@ -17,15 +17,6 @@ struct WindowOptions {
   std::string drive_folder = ".";  // where F12 saves its screenshots
   bool full_screen = false;
 };
-
-// A window could not be opened (no display, or SDL refused); the message says why.
-class WindowUnavailable : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Whether a window can be opened here: a display to connect to.
-bool window_display_available();
 
 class WindowMonitor : public Monitor {
  public:

@@ -1,0 +1,57 @@
+#include "monitor/window/display_connection.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace pq {
+namespace {
+
+// SDL falls back to drivers that show nothing when it finds no display. A person asked for a
+// window they can see, so those count only when SDL_VIDEODRIVER names them.
+bool shows_nothing(const char* driver) {
+  if (driver == nullptr) return true;
+  const std::string_view name(driver);
+  if (name != "offscreen" && name != "dummy" && name != "evdev") return false;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked == nullptr || name != asked;
+}
+
+bool is_set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+void connect_to_display() {
+  if (!is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY") && !is_set("SDL_VIDEODRIVER")) {
+    throw WindowUnavailable("no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  }
+  // With only an X display, SDL need not try Wayland (which complains on standard error when it
+  // finds none). SDL_VIDEODRIVER in the environment still decides over this.
+  if (!is_set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const char* display = std::getenv(is_set("WAYLAND_DISPLAY") ? "WAYLAND_DISPLAY" : "DISPLAY");
+    throw WindowUnavailable(std::string("the display ") + (display ? display : "") +
+                            " cannot be reached (" + SDL_GetError() + ")");
+  }
+  if (shows_nothing(SDL_GetCurrentVideoDriver())) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw WindowUnavailable("no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY works)");
+  }
+}
+
+bool window_display_available() {
+  try {
+    connect_to_display();
+  } catch (const WindowUnavailable&) {
+    return false;
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
+}
+
+}  // namespace pq
