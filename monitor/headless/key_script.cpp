@@ -101,7 +101,11 @@ class Parser {
   explicit Parser(std::string_view text) : text_(text) {}
 
   std::variant<KeyScript, KeyScriptError> parse() {
-    if (peek() == kByteOrderMark) next();
+    // The mark is no character of the text, so the first one after it is still column 1.
+    if (peek() == kByteOrderMark) {
+      next();
+      place_ = ScriptPlace{};
+    }
     while (!failed() && !at_end()) step();
     if (!failed() && ahead_) fail(ahead_place_, "<ahead> is not closed by </ahead>");
     if (failed()) return std::move(*error_);

@@ -133,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"<F01>", 1, 1, "unknown token"},
         ErrorCase{"<>", 1, 1, "unknown token <>"},
         ErrorCase{"\xC3\xA9<Up", 1, 2, "not closed"},  // columns count characters, not bytes
+        ErrorCase{"\xEF\xBB\xBF<Foo>", 1, 1, "unknown token"},  // a byte order mark takes no column
         ErrorCase{"<dump x\n>", 1, 1, "not closed"},
         ErrorCase{"<code 256>", 1, 1, "0 to 255"},
         ErrorCase{"<code -1>", 1, 1, "0 to 255"},
