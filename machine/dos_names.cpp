@@ -78,12 +78,13 @@ std::optional<DosName> parse_program_name(std::string_view typed) {
 std::optional<std::string> find_in_folder(const std::string& folder, const DosName& name) {
   namespace fs = std::filesystem;
   std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  if (error) return std::nullopt;
   // Two host files may differ only in case; the first in name order is the one DOS sees, so
-  // the answer never depends on the host's directory order.
+  // the answer never depends on the host's directory order. The folder is stepped through with
+  // error codes, since a folder that cannot be read to its end is a file not found, not a crash.
   std::vector<std::string> matches;
-  for (const fs::directory_entry& entry : entries) {
+  for (fs::directory_iterator entries(folder, error); !error && entries != fs::directory_iterator();
+       entries.increment(error)) {
+    const fs::directory_entry& entry = *entries;
     const std::string host_name = entry.path().filename().string();
     const auto dos_name = host_dos_name(host_name);
     if (!dos_name || !names_match(*dos_name, name)) continue;
