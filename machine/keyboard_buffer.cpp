@@ -39,7 +39,7 @@ bool put_key(MachineState& machine, Keystroke key) {
       return true;
     }
   }
-  start_tone(machine, ToneKind::beep);
+  sound_buffer_full(machine);
   return false;
 }
 
@@ -68,7 +68,7 @@ int put_typed_ahead(MachineState& machine, std::span<const TypedKey> keys) {
   for (size_t i = 0; i < keys.size(); ++i) {
     if (keys[i].is_break) stop_tone(machine);
     if (refused[i]) {
-      start_tone(machine, ToneKind::beep);
+      sound_buffer_full(machine);
       ++refusals;
     }
   }

@@ -10,16 +10,26 @@ int64_t monotonic_ns() {
   return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-void start_tone(MachineState& machine, ToneKind kind) {
-  SpeakerState& speaker = machine.speaker;
+namespace {
+
+void sound(SpeakerState& speaker, ToneKind kind) {
   int64_t now = monotonic_ns();
   speaker.kind = kind;
   speaker.start_ns = now;
   speaker.end_ns = now + (kind == ToneKind::beep ? kBeepNs : 2 * kClockTickNs);
-  if (kind == ToneKind::beep) ++speaker.beeps;
-  if (kind == ToneKind::refusal) ++speaker.refusals;
   speaker.serial.fetch_add(1);
 }
+
+}  // namespace
+
+void start_tone(MachineState& machine, ToneKind kind) {
+  SpeakerState& speaker = machine.speaker;
+  sound(speaker, kind);
+  if (kind == ToneKind::beep) ++speaker.beeps;
+  if (kind == ToneKind::refusal) ++speaker.refusals;
+}
+
+void sound_buffer_full(MachineState& machine) { sound(machine.speaker, ToneKind::beep); }
 
 void stop_tone(MachineState& machine) {
   SpeakerState& speaker = machine.speaker;

@@ -21,6 +21,10 @@ inline constexpr int kRefusalLowHz = 500;
 // first where the console's rules ask for that.
 void start_tone(MachineState& machine, ToneKind kind);
 
+// The BIOS's beep when the key buffer is full: it sounds like a code-7 beep but is not one, so
+// it is not counted among the beeps.
+void sound_buffer_full(MachineState& machine);
+
 // Silences a tone that still sounds.
 void stop_tone(MachineState& machine);
 

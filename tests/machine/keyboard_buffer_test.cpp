@@ -15,9 +15,11 @@ TEST(KeyboardBuffer, HoldsFifteenKeysAndRefusesTheSixteenthWithABeep) {
   for (int i = 0; i < 15; ++i) {
     EXPECT_TRUE(put_key(*machine, {static_cast<uint8_t>('a' + i), 0})) << i;
   }
-  EXPECT_EQ(machine->speaker.beeps, 0u);
+  uint32_t tones = machine->speaker.serial.load();
   EXPECT_FALSE(put_key(*machine, {'z', 0}));
-  EXPECT_EQ(machine->speaker.beeps, 1u);
+  EXPECT_EQ(machine->speaker.kind, ToneKind::beep);
+  EXPECT_EQ(machine->speaker.serial.load(), tones + 1);
+  EXPECT_EQ(machine->speaker.beeps, 0u) << "the BIOS's beep is no code-7 beep";
   EXPECT_EQ(keys_waiting(*machine), 15);
   for (int i = 0; i < 15; ++i) {
     KeyboardRead read = take_key(*machine);
@@ -80,9 +82,11 @@ TEST(KeyboardBuffer, TypedAheadKeysArriveTogetherAndTheSurplusBeeps) {
   for (int i = 0; i < 16; ++i) keys.push_back({{static_cast<uint8_t>('b' + i), 0}, false});
   keys.insert(keys.begin() + 3, TypedKey{{}, true});
   uint32_t arrivals = machine->keyboard.arrivals.load();
+  uint32_t tones = machine->speaker.serial.load();
   EXPECT_EQ(put_typed_ahead(*machine, keys), 2) << "one slot was taken already";
   EXPECT_EQ(machine->keyboard.arrivals.load(), arrivals + 1) << "one arrival wakes the program";
-  EXPECT_EQ(machine->speaker.beeps, 2u);
+  EXPECT_EQ(machine->speaker.serial.load(), tones + 2) << "each refused key beeps";
+  EXPECT_EQ(machine->speaker.beeps, 0u);
   EXPECT_TRUE(take_key(*machine).break_pending);
   std::string codes;
   while (auto key = take_key(*machine).keystroke) codes += static_cast<char>(key->code);
@@ -96,7 +100,7 @@ TEST(KeyboardBuffer, ABreakAfterARefusalSilencesItsBeep) {
   keys.push_back({{}, true});
   EXPECT_EQ(put_typed_ahead(*machine, keys), 1);
   EXPECT_EQ(machine->speaker.kind, ToneKind::silent);
-  EXPECT_EQ(machine->speaker.beeps, 1u) << "the beep was counted before it was cut short";
+  EXPECT_EQ(machine->speaker.serial.load(), 2u) << "the refusal beeped before it was cut short";
 }
 
 }  // namespace

@@ -133,7 +133,8 @@ TEST_F(ScriptPlayerTest, TypeAheadGoesInTogetherAndTheRingRefusesBeyondFifteen) 
   EXPECT_TRUE(taken[1].waited_before);
   EXPECT_FALSE(taken[2].waited_before) << "the group is typed ahead";
   EXPECT_EQ(taken[2].left_in_ring, 2);
-  EXPECT_EQ(machine_->speaker.beeps, 2u) << "P and Q were refused";
+  EXPECT_EQ(machine_->speaker.serial.load(), 2u) << "P and Q were refused, each with a beep";
+  EXPECT_EQ(machine_->speaker.beeps, 0u) << "the BIOS's refusals are no code-7 beeps";
 }
 
 TEST_F(ScriptPlayerTest, DumpsAreTakenAtTheWaitBeforeTheNextKey) {
