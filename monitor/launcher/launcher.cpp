@@ -74,7 +74,7 @@ int run_launcher(const std::vector<std::string>& arguments) {
   if (!program) return fail(kUsageStatus, error);
   std::optional<SharedMachine> machine = SharedMachine::create(&error);
   if (!machine) return fail(1, "cannot make the machine: " + error);
-  MonitorKind kind = choose_monitor(options, this_host_display());
+  MonitorKind kind = choose_monitor_here(options);
   std::unique_ptr<Monitor> monitor = make_monitor(kind, options, *drive, machine->state(), &error);
   if (!monitor) return fail(kUsageStatus, error);
   std::optional<ProgramChain> chain = start_chain(*program, *drive, machine->fd(), &error);

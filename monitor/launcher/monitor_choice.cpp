@@ -51,6 +51,11 @@ MonitorKind choose_monitor(const LauncherOptions& options, const HostDisplay& ho
   return MonitorKind::headless;
 }
 
+MonitorKind choose_monitor_here(const LauncherOptions& options) {
+  bool chosen = options.monitor || options.has_headless_options();
+  return choose_monitor(options, chosen ? HostDisplay{} : this_host_display());
+}
+
 std::unique_ptr<Monitor> make_monitor(MonitorKind kind, const LauncherOptions& options,
                                       const std::filesystem::path& drive, MachineState& machine,
                                       std::string* error) {

@@ -24,6 +24,10 @@ HostDisplay this_host_display();
 // headless. Options that only the headless monitor takes choose it.
 MonitorKind choose_monitor(const LauncherOptions& options, const HostDisplay& host);
 
+// The same choice for this process. The display is tried only when the options leave the
+// choice open, since trying one that does not answer can take long.
+MonitorKind choose_monitor_here(const LauncherOptions& options);
+
 // The monitor of that kind on the machine, made ready before any program runs; `drive` is the
 // drive folder (the window saves its screenshots there). Empty with `error` set when it cannot
 // be made, or when this build has no monitor of that kind.
