@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/process_cpu.h"
 #include "machine/keyboard_buffer.h"
 #include "machine/machine.h"
 #include "machine/shared_machine.h"
@@ -70,13 +71,7 @@ class WaitingMenu {
   pid_t pid_ = -1;
 };
 
-double cpu_seconds_of(pid_t pid) {
-  clockid_t clock{};
-  if (clock_getcpuclockid(pid, &clock) != 0) return 0;
-  timespec used{};
-  clock_gettime(clock, &used);
-  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
-}
+using pq::bench::cpu_seconds_of;
 
 double g_idle_share_percent = -1;
 double g_latency_median_ms = -1;

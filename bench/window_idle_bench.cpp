@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/process_cpu.h"
+
 extern char** environ;
 
 namespace {
@@ -50,13 +52,7 @@ void end(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
-double cpu_seconds_of(pid_t pid) {
-  clockid_t clock{};
-  if (pid <= 0 || clock_getcpuclockid(pid, &clock) != 0) return 0;
-  timespec used{};
-  clock_gettime(clock, &used);
-  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
-}
+using pq::bench::cpu_seconds_of;
 
 pid_t child_of(pid_t pid) {
   std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
