@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,13 +76,19 @@ Child spawn(const std::vector<std::string>& arguments, const std::vector<std::st
   envp.push_back(nullptr);
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const int null_fd = quiet ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
   Child child;
-  if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) child.pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
+  child.pid = fork();
+  if (child.pid == 0) {
+    // The child dies with the test: a test that ends early must leave no X server, launcher or
+    // program behind, which would hold CTest's output pipe open and stall the whole run.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    dup2(pipe_fds[1], STDOUT_FILENO);
+    if (null_fd >= 0) dup2(null_fd, STDERR_FILENO);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  if (null_fd >= 0) close(null_fd);
   close(pipe_fds[1]);
   child.output = pipe_fds[0];
   return child;

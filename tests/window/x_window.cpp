@@ -5,8 +5,18 @@
 
 namespace pq {
 
+namespace {
+
+// A window that goes away while it is read is the test's failure to report, not a reason for
+// Xlib to end the test process: requests that fail just give no result.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
 XConnection::XConnection(const std::string& display_name)
-    : display_(XOpenDisplay(display_name.c_str())) {}
+    : display_(XOpenDisplay(display_name.c_str())) {
+  XSetErrorHandler(ignore_x_error);
+}
 
 XConnection::~XConnection() {
   if (display_ != nullptr) XCloseDisplay(static_cast<Display*>(display_));
