@@ -1,7 +1,8 @@
 #include "monitor/window/pc_key_map.h"
 
-#include <array>
 #include <optional>
+
+#include "monitor/pc_keyboard.h"
 
 namespace pq {
 namespace {
@@ -92,12 +93,6 @@ constexpr PcKey kKeys[] = {
     {SDL_SCANCODE_KP_PLUS, Row::other, ch('+', 78), ch('+', 78), kNothing, kNothing},
 };
 
-// Scan codes of the letters A to Z, in the order of the alphabet.
-constexpr std::array<uint8_t, 26> kLetterScans = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,
-};
-
 constexpr uint8_t kF1Scan = 59, kShiftF1Scan = 84, kCtrlF1Scan = 94, kAltF1Scan = 104;
 
 const PcKey* find_key(SDL_Scancode scancode) {
@@ -129,7 +124,7 @@ MappedKey deliver(Out out, KeyRole role = KeyRole::keystroke) {
 
 // `letter` is the layout's letter under Ctrl or Alt, else the US letter at the key's place.
 MappedKey letter_key(char letter, KeyModifiers modifiers) {
-  const uint8_t scan = kLetterScans[static_cast<size_t>(letter - 'a')];
+  const uint8_t scan = keystroke_for_character(static_cast<uint8_t>(letter)).scan;
   if (modifiers.alt()) return deliver(ext(scan));
   if (modifiers.ctrl) return deliver(code(letter - 'a' + 1, scan));
   const bool upper = modifiers.shift != modifiers.caps_lock;

@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "monitor/pc_keyboard.h"
 
 namespace pq::test {
 
 struct ScriptEnded {};
 
-// A key that gives a character, with the scan code of its key on the PC keyboard where the
-// test cares; a key with no character is {0, scan}.
+// A key that gives a character, with the scan code of its key on the US PC keyboard; a key with
+// no character is {0, scan}.
 Keystroke key(char code);
-inline constexpr Keystroke kUpArrow{0, 72};
+inline constexpr Keystroke kUpArrow{0, scan_code::kUp};
 
 class KeyScript {
  public:
