@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -27,12 +29,20 @@ using namespace std::chrono_literals;
 const fs::path kLauncher = PQ_LAUNCHER;
 const fs::path kCases = PQ_E2E_CASES;
 
-// The executables a drive folder can hold, by what they are.
-enum class Executable { menu, stand_in };
+// The executables a drive folder can hold, by what they are. The build passes the path of each
+// program it has (PQ_EXECUTABLES: "kind=path|kind=path").
+using Executable = fs::path;
 
-fs::path path_of(Executable executable) {
-  return executable == Executable::menu ? fs::path(PQ_MENU_EXE) : fs::path(PQ_STAND_IN_EXE);
+std::optional<Executable> executable_named(const std::string& kind) {
+  std::istringstream entries(PQ_EXECUTABLES);
+  for (std::string entry; std::getline(entries, entry, '|');) {
+    size_t equals = entry.find('=');
+    if (entry.substr(0, equals) == kind) return fs::path(entry.substr(equals + 1));
+  }
+  return std::nullopt;
 }
+
+fs::path path_of(const std::string& kind) { return executable_named(kind).value(); }
 
 std::string read_whole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -78,8 +88,8 @@ class Scratch {
   fs::path drive() const { return root_ / "drive"; }
   fs::path dumps() const { return root_ / "dumps"; }
 
-  void install(const std::string& name, Executable executable) const {
-    fs::create_symlink(path_of(executable), drive() / name);
+  void install(const std::string& name, const Executable& executable) const {
+    fs::create_symlink(executable, drive() / name);
   }
 
  private:
@@ -98,35 +108,115 @@ ProcessResult run_launcher(const Scratch& scratch, std::vector<std::string> argu
   return run_process(spec);
 }
 
-struct DriveEntry {
-  const char* name;
-  Executable executable;
-};
-
+// A case as its folder describes it in case.txt: lines of "KEY VALUE", "#" starting a comment.
+//   program NAME=KIND  installs that executable in the drive under NAME (KIND: menu, editor,
+//                      display, stand_in); repeatable
+//   args A B ...       launcher arguments after --keys; "{root}" stands for the scratch folder
+//   status N           the launcher's exit status (0 when not given)
+//   stderr TEXT        a part that standard error must hold; without it, it must be empty
+// Beside it: keys.txt, expected/ (the dumps), drive/ (files copied into the drive before the
+// run) and expected-files/ (files, relative to the scratch folder, that must hold exactly these
+// bytes afterwards: expected-files/drive/CAT.PIC, expected-files/printed.txt).
 struct ScriptCase {
-  const char* name;  // the folder under cases/
-  std::vector<DriveEntry> drive;
-  std::vector<std::string> arguments;  // after the script; a PROGRAM among them
-  int status;
-  const char* errors_part;  // what standard error must hold; "" for nothing at all
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> programs;  // drive name, kind
+  std::vector<std::string> arguments;
+  int status = 0;
+  std::string errors_part;
 };
 
 void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+ScriptCase read_case(const fs::path& folder) {
+  ScriptCase c;
+  c.name = folder.filename().string();
+  std::ifstream in(folder / "case.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (size_t hash = line.find('#'); hash != std::string::npos && line.rfind("stderr", 0) != 0) {
+      line.erase(hash);
+    }
+    std::istringstream words(line);
+    std::string key;
+    if (!(words >> key)) continue;
+    std::string rest;
+    std::getline(words >> std::ws, rest);
+    if (key == "program") {
+      size_t equals = rest.find('=');
+      c.programs.emplace_back(rest.substr(0, equals), rest.substr(equals + 1));
+    } else if (key == "args") {
+      std::istringstream arguments(rest);
+      for (std::string argument; arguments >> argument;) c.arguments.push_back(argument);
+    } else if (key == "status") {
+      c.status = std::stoi(rest);
+    } else if (key == "stderr") {
+      c.errors_part = rest;
+    } else {
+      ADD_FAILURE() << folder / "case.txt" << ": unknown key " << key;
+    }
+  }
+  return c;
+}
+
+std::vector<ScriptCase> all_cases() {
+  std::vector<ScriptCase> cases;
+  for (const auto& entry : fs::directory_iterator(kCases)) {
+    if (fs::exists(entry.path() / "case.txt")) cases.push_back(read_case(entry.path()));
+  }
+  std::sort(cases.begin(), cases.end(),
+            [](const ScriptCase& a, const ScriptCase& b) { return a.name < b.name; });
+  return cases;
+}
+
+std::string case_name(const ::testing::TestParamInfo<ScriptCase>& info) {
+  std::string name = info.param.name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+// Every file below `folder`, as paths relative to it.
+std::vector<fs::path> files_below(const fs::path& folder) {
+  std::vector<fs::path> files;
+  if (!fs::is_directory(folder)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder));
+  }
+  return files;
+}
 
 class Scripted : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(Scripted, DumpsAreTheExpectedOnes) {
   const ScriptCase& c = GetParam();
   Scratch scratch;
-  for (const DriveEntry& entry : c.drive) scratch.install(entry.name, entry.executable);
   fs::path folder = kCases / c.name;
+  for (const auto& [name, kind] : c.programs) {
+    std::optional<Executable> executable = executable_named(kind);
+    ASSERT_TRUE(executable) << c.name << ": no executable of the kind " << kind << " is built";
+    scratch.install(name, *executable);
+  }
+  for (const fs::path& file : files_below(folder / "drive")) {
+    fs::create_directories((scratch.drive() / file).parent_path());
+    fs::copy_file(folder / "drive" / file, scratch.drive() / file);
+  }
   std::vector<std::string> arguments = {"--keys", (folder / "keys.txt").string()};
-  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  for (const std::string& argument : c.arguments) {
+    arguments.push_back(replace_all(argument, "{root}", scratch.root().string()));
+  }
 
   ProcessResult result = run_launcher(scratch, arguments);
   ASSERT_FALSE(result.hung) << "the launcher did not end";
   EXPECT_EQ(result.status, c.status) << result.errors;
-  if (*c.errors_part) {
+  if (!c.errors_part.empty()) {
     EXPECT_NE(result.errors.find(c.errors_part), std::string::npos) << result.errors;
   } else {
     EXPECT_EQ(result.errors, "");
@@ -139,6 +229,12 @@ TEST_P(Scripted, DumpsAreTheExpectedOnes) {
     for (const std::string& name : files_in(scratch.dumps())) {
       if (name.ends_with(".pbm") && !fs::exists(folder / "keep-pbm")) continue;
       fs::copy_file(scratch.dumps() / name, expected / name);
+    }
+    for (const fs::path& file : files_below(folder / "expected-files")) {
+      if (fs::exists(scratch.root() / file)) {
+        fs::copy_file(scratch.root() / file, folder / "expected-files" / file,
+                      fs::copy_options::overwrite_existing);
+      }
     }
     GTEST_SKIP() << "wrote " << expected << "; read it through before committing it";
   }
@@ -159,38 +255,19 @@ TEST_P(Scripted, DumpsAreTheExpectedOnes) {
     bool known = expected_files.count(name) || (picture && expected_files.count(stem + ".txt"));
     EXPECT_TRUE(known) << name << " was written but is not expected";
   }
+  // Files the programs wrote (posters, printouts), byte for byte.
+  for (const fs::path& file : files_below(folder / "expected-files")) {
+    ASSERT_TRUE(fs::exists(scratch.root() / file)) << file << " was not written";
+    EXPECT_EQ(read_whole(folder / "expected-files" / file), read_whole(scratch.root() / file))
+        << file << " differs";
+  }
 }
 
-const std::vector<DriveEntry> kMenuOnly = {{"PQMENU.EXE", Executable::menu}};
-const std::vector<DriveEntry> kMenuAndStandIn = {{"PQMENU.EXE", Executable::menu},
-                                                 {"PQSHOW.EXE", Executable::stand_in}};
-const std::vector<DriveEntry> kStandInOnly = {{"PQSHOW.EXE", Executable::stand_in}};
-
-INSTANTIATE_TEST_SUITE_P(
-    Launcher, Scripted,
-    ::testing::Values(
-        // The menu's screen; keys it does not take change nothing; "4" ends to DOS on the
-        // cleared text screen it started from.
-        ScriptCase{"menu_screen", kMenuOnly, {}, 0, ""},
-        // "1" starts PQSHOW.EXE (the stand-in) through start_program: the keys typed ahead
-        // with the "1" are still in the buffer for it, its beep counts on the same speaker,
-        // and "m" brings the menu back on the same screen.
-        ScriptCase{"start_keeps_machine", kMenuAndStandIn, {}, 0, ""},
-        // PQSHOW.EXE is missing: the start fails in the menu, which ends with the message.
-        ScriptCase{"failed_start", kMenuOnly, {}, 1, ""},
-        // The stand-in as first program, named in lower case without extension; mode 1 dumps
-        // its picture, and its own end ends the launcher with 0.
-        ScriptCase{"mode_1_dump", kStandInOnly, {"pqshow"}, 0, ""},
-        // A program that stops polling runs into the timeout, which still dumps its screen.
-        ScriptCase{"timeout", kStandInOnly, {"--timeout", "1", "PQSHOW.EXE"}, 124,
-                   "timed out"},
-        // Keys left in the script when the programs end are named on standard error.
-        ScriptCase{"chain_ends_first", kStandInOnly, {"PQSHOW.EXE"}, 0,
-                   "the programs ended before line 2:1 of the key script"}));
+INSTANTIATE_TEST_SUITE_P(Launcher, Scripted, ::testing::ValuesIn(all_cases()), case_name);
 
 TEST(Launcher, AScriptErrorIsNamedAndNothingRuns) {
   Scratch scratch;
-  scratch.install("PQMENU.EXE", Executable::menu);
+  scratch.install("PQMENU.EXE", path_of("menu"));
   fs::path keys = scratch.root() / "bad.txt";
   std::ofstream(keys) << "12\n3 <Foo>\n";
   ProcessResult result = run_launcher(scratch, {"--keys", keys.string()});
@@ -201,7 +278,7 @@ TEST(Launcher, AScriptErrorIsNamedAndNothingRuns) {
 
 TEST(Launcher, AScriptComesFromStandardInput) {
   Scratch scratch;
-  scratch.install("PQMENU.EXE", Executable::menu);
+  scratch.install("PQMENU.EXE", path_of("menu"));
   ProcessResult result = run_launcher(scratch, {"--keys", "-"}, "<dump menu>");
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(read_whole(scratch.dumps() / "menu.txt"),
@@ -234,7 +311,7 @@ TEST(Launcher, AProgramStartedDirectlyRunsUnderTheLauncher) {
   fs::create_directories(bin);
   // Copies, since a program finds the launcher beside its own file, links resolved.
   fs::copy_file(kLauncher, bin / "pixelquilter");
-  fs::copy_file(path_of(Executable::stand_in), bin / "PQSHOW.EXE");
+  fs::copy_file(path_of("stand_in"), bin / "PQSHOW.EXE");
   fs::create_symlink(bin / "PQSHOW.EXE", scratch.drive() / "PQSHOW.EXE");
 
   for (const char* inherited : {"", "PIXELQUILTER_MACHINE_FD=0"}) {
