@@ -49,8 +49,8 @@ constexpr int kTabWidth = 8;
 std::optional<uint8_t> edit_code(const Text& key) {
   if (key.length() == 1) {
     switch (key.code_at(0)) {
-      // Ctrl+B, Ctrl+F, Ctrl+Enter, Ctrl+K, Ctrl+L, Ctrl+^ and Ctrl+_ are the editing keys of
-      // other editors and do nothing here.
+      // Ctrl+B, Ctrl+F, Ctrl+Enter, Ctrl+K, Ctrl+L, Ctrl+^ and Ctrl+_: control codes that are
+      // neither an edit nor a character of a line.
       case 2: case 6: case 10: case 11: case 12: case 30: case 31: return std::nullopt;
       default: return key.code_at(0);
     }

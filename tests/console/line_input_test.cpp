@@ -324,6 +324,15 @@ TEST_F(LineScroll, WrapFromRow24ScrollsAndTheStartMovesUpWithTheRows) {
   expect_cursor(23, 75);  // where the input began, one row up now
 }
 
+TEST_F(LineScroll, CharacterInTheLastColumnOfRow24ScrollsAtOnce) {
+  number_the_rows();
+  con.move_cursor(24, 75);
+  read_until_waiting("", Keys("abcdef"));
+  EXPECT_EQ(trimmed_row(23), "row 24" + repeated(68, ' ') + "abcdef");
+  EXPECT_EQ(trimmed_row(24), "");
+  expect_cursor(24, 1);
+}
+
 TEST_F(LineScroll, TheLineEndAfterEnterScrollsAgain) {
   number_the_rows();
   con.move_cursor(24, 75);
