@@ -17,13 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<char*> pointers_to(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 int exit_status_of(int wait_status) {
   if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
@@ -49,6 +42,13 @@ bool read_until_closed(int pipe, Clock::time_point deadline, std::string& output
 
 }  // namespace
 
+std::vector<char*> c_string_array(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 CommandResult run_command(const std::vector<std::string>& arguments, const std::string& input,
                           const std::vector<std::string>& extra_environment,
                           std::chrono::milliseconds longest) {
@@ -57,8 +57,8 @@ CommandResult run_command(const std::vector<std::string>& arguments, const std::
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
   environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
-  std::vector<char*> argv = pointers_to(argv_strings);
-  std::vector<char*> envp = pointers_to(environment);
+  std::vector<char*> argv = c_string_array(argv_strings);
+  std::vector<char*> envp = c_string_array(environment);
 
   int output_pipe[2];
   if (pipe2(output_pipe, O_CLOEXEC) != 0) return result;

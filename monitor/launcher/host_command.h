@@ -16,6 +16,10 @@ struct CommandResult {
   std::string output;  // standard output and standard error together
 };
 
+// The strings as the NULL-ended array of C strings that exec and spawn take; the strings must
+// outlive it.
+std::vector<char*> c_string_array(std::vector<std::string>& strings);
+
 // `arguments[0]` is looked for on PATH. Standard input is `input` (or /dev/null when empty);
 // `extra_environment` ("NAME=value") is added to the launcher's environment.
 CommandResult run_command(const std::vector<std::string>& arguments, const std::string& input,

@@ -23,13 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_whole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 std::string times(int count, char c) { return std::string(static_cast<size_t>(count), c); }
 
 void put_path(MachineState& machine, PrinterSink sink, const fs::path& path) {
@@ -51,7 +44,7 @@ class PrinterTest : public ::testing::Test {
  protected:
   PrinterTest() { put_path(*machine, PrinterSink::file, printed_path()); }
   fs::path printed_path() const { return folder.path() / "printed.txt"; }
-  std::string printed() const { return read_whole(printed_path()); }
+  std::string printed() const { return read_host_file(printed_path()); }
 
   CurrentTempFolder folder;
   std::unique_ptr<MachineState> machine = make_private_machine();
@@ -187,7 +180,7 @@ TEST_F(PrinterTest, EachRunIsASpoolFileOfItsOwnHandedOverWhenItEnds) {
   put_path(*machine, PrinterSink::spool, spool);
   Printer printer(*machine);
   printer.print_on_printer("first");
-  EXPECT_EQ(read_whole(spool / "run-000001.part"), "first\r\n") << "written as it is printed";
+  EXPECT_EQ(read_host_file(spool / "run-000001.part"), "first\r\n") << "written as it is printed";
   EXPECT_EQ(machine->printer.runs_handed_over.load(), 0u);
   printer.end_print_run();
   printer.end_print_run();  // a run with nothing printed is no run
@@ -195,8 +188,8 @@ TEST_F(PrinterTest, EachRunIsASpoolFileOfItsOwnHandedOverWhenItEnds) {
   printer.print_on_printer("line");
   printer.end_print_run();
   EXPECT_EQ(machine->printer.runs_handed_over.load(), 2u);
-  EXPECT_EQ(read_whole(spool / "run-000001.prn"), "first\r\n");
-  EXPECT_EQ(read_whole(spool / "run-000002.prn"), "second\r\nline\r\n");
+  EXPECT_EQ(read_host_file(spool / "run-000001.prn"), "first\r\n");
+  EXPECT_EQ(read_host_file(spool / "run-000002.prn"), "second\r\nline\r\n");
   EXPECT_FALSE(fs::exists(spool / "run-000001.part"));
 }
 
@@ -221,8 +214,8 @@ TEST_F(PrinterTest, ARestartAndAnEndHandTheRunOver) {
   int runs = 0;
   EXPECT_EQ(run_program(con, [&runs](Console& c) { return std::make_unique<TwoRuns>(c, runs); }),
             kNormalEndStatus);
-  EXPECT_EQ(read_whole(spool / "run-000001.prn"), "run 1\r\n");
-  EXPECT_EQ(read_whole(spool / "run-000002.prn"), "run 2\r\n");
+  EXPECT_EQ(read_host_file(spool / "run-000001.prn"), "run 1\r\n");
+  EXPECT_EQ(read_host_file(spool / "run-000002.prn"), "run 2\r\n");
 }
 
 }  // namespace

@@ -21,13 +21,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kStartLimit = 20s;
 
-std::string read_whole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 void write_file(const fs::path& path, const std::string& text, fs::perms permissions) {
   std::ofstream(path, std::ios::binary) << text;
   fs::permissions(path, permissions);

@@ -45,13 +45,6 @@ std::optional<Executable> executable_named(const std::string& kind) {
 
 fs::path path_of(const std::string& kind) { return executable_named(kind).value(); }
 
-std::string read_whole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 std::set<std::string> files_in(const fs::path& folder) {
   std::set<std::string> names;
   if (!fs::is_directory(folder)) return names;
