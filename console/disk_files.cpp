@@ -42,8 +42,13 @@ void DiskFiles::open_file(int number, const Text& name, const Text& mode) {
   const bool in_use = std::any_of(files_.begin(), files_.end(),
                                   [number](const OpenFile& file) { return file.number == number; });
   if (in_use) raise_error(kFileAlreadyOpen);
-  std::unique_ptr<FileChannel> channel =
-      target.device == Device::none ? open_on_disk(target, access) : open_device(target, access);
+  std::unique_ptr<FileChannel> channel;
+  try {
+    channel = target.device == Device::none ? open_on_disk(target, access) : open_device(target, access);
+  } catch (const FileLost& lost) {
+    // An append whose old text no longer fits on the disk.
+    raise_error(lost.number);
+  }
   files_.push_back(OpenFile{number, access, target, std::move(channel)});
 }
 

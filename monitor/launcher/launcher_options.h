@@ -2,6 +2,7 @@
 // The launcher's command line: pixelquilter [OPTIONS] [PROGRAM].
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -18,6 +19,9 @@ struct LauncherOptions {
   std::optional<std::string> keys;     // headless: the key script, "-" for standard input
   std::optional<std::string> dump;     // headless: the dump folder
   std::optional<std::chrono::milliseconds> timeout;  // headless; 30 s when not given
+  // --drive LETTER=DIR: further drives of the virtual disk by upper-case letter (not C:, which
+  // is the drive folder).
+  std::map<char, std::string> drives;
   bool help = false;
   bool version = false;
 

@@ -5,6 +5,9 @@
 //   m  starts PQMENU.EXE           g  mode 1 with a line of text and a few pixels
 //   b  beeps                       h  works on without ever polling again
 //   q  ends the program            any key  is shown as [CODE] or [0,SCAN]
+//   l  lists the files of C:       d  lists the files of D:
+//   w  opens SAVED.PIC as file 1 and writes a line to it, leaving it open
+//   n  lists *.NON, which nothing matches
 
 #include <memory>
 #include <string>
@@ -35,6 +38,14 @@ class StandIn : public pq::Program {
         return 5;
       case 5:
         if (key == "g") draw_in_mode_1();
+        if (key == "l" || key == "d" || key == "n") {
+          con.end_line();
+          con.list_files(key == "l" ? "*.*" : key == "d" ? "D:*.*" : "*.NON");
+        }
+        if (key == "w") {
+          con.open_file(1, "SAVED.PIC", "O");
+          con.write_file(1, "* * written by the stand-in", true);
+        }
         if (key == "h") return 6;
         return 2;
       case 6:

@@ -99,6 +99,23 @@ TEST_F(HostFaults, AFullDiskIsDiskFullAndLeavesTheOldPoster) {
   EXPECT_EQ(error_of([&] { con.close_files(); }), 0);
 }
 
+TEST_F(HostFaults, ADiskFullAtTheCloseIsDiskFullAndLeavesTheOldPoster) {
+  REQUIRE_FAULT(mount_small_disk("64k"));
+  write_host_file("CAT.PIC", kOldPoster);
+  {
+    // Every page of the disk taken, by a file that is no 8+3 name.
+    std::ofstream filler("filler.data", std::ios::binary);
+    const std::string block(4096, 'f');
+    for (int i = 0; i < 64 && filler; ++i) filler.write(block.data(), block.size()), filler.flush();
+  }
+  con.open_file(1, "CAT.PIC", "O");
+  con.write_file(1, "* *", true);  // still in the record buffer
+  EXPECT_EQ(error_of([&] { con.close_files(); }), 61);
+  EXPECT_EQ(error_of([&] { con.write_file(1, "*", true); }), 52);
+  EXPECT_EQ(folder_names("."), (std::vector<std::string>{"CAT.PIC", "filler.data"}));
+  EXPECT_EQ(host_bytes("CAT.PIC"), kOldPoster);
+}
+
 TEST_F(HostFaults, AReadOnlyDiskIsWriteProtectedAndCanStillBeRead) {
   REQUIRE_FAULT(mount_small_disk("1m"));
   write_host_file("CAT.PIC", kOldPoster);
