@@ -14,8 +14,6 @@ namespace {
 
 constexpr int kHighestFileNumber = 127;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool same_file(const FileTarget& a, const FileTarget& b) {
   return a.device == Device::none && b.device == Device::none && a.drive == b.drive &&
          form_matches(a.form, b.form) && form_matches(b.form, a.form);
@@ -30,7 +28,7 @@ DiskFiles::~DiskFiles() = default;
 void DiskFiles::open_file(int number, const Text& name, const Text& mode) {
   if (mode.empty()) raise_error(kBadFileMode);
   Access access;
-  switch (upper(static_cast<char>(mode.code_at(0)))) {
+  switch (dos_upper_case(static_cast<char>(mode.code_at(0)))) {
     case 'I': access = Access::input; break;
     case 'O': access = Access::output; break;
     case 'R': access = Access::random; break;

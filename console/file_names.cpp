@@ -12,11 +12,9 @@ namespace {
 constexpr size_t kNamePositions = 8;
 constexpr size_t kFormPositions = 11;
 
-char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string upper(std::string_view text) {
   std::string result(text);
-  for (char& c : result) c = to_upper(c);
+  for (char& c : result) c = dos_upper_case(c);
   return result;
 }
 
@@ -36,7 +34,7 @@ Device device_named(std::string_view name) {
 // The part before the first colon: a drive letter or a device; anything else is malformed.
 void read_prefix(std::string_view prefix, FileTarget& target) {
   if (prefix.size() == 1 && is_drive_letter(prefix[0])) {
-    target.drive = to_upper(prefix[0]);
+    target.drive = dos_upper_case(prefix[0]);
     return;
   }
   target.device = device_named(prefix);
@@ -117,7 +115,7 @@ NameForm form_of(const DosName& name) {
 
 bool form_matches(const NameForm& pattern, const NameForm& form) {
   for (size_t i = 0; i < kFormPositions; ++i) {
-    if (pattern[i] != '?' && to_upper(pattern[i]) != to_upper(form[i])) return false;
+    if (pattern[i] != '?' && dos_upper_case(pattern[i]) != dos_upper_case(form[i])) return false;
   }
   return true;
 }

@@ -32,12 +32,9 @@ std::optional<DosName> split_dos_name(std::string_view text) {
   return DosName{std::string(name), std::string(extension)};
 }
 
-char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// DOS folds only the ASCII letters; bytes from 128 up are compared as they are.
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return to_upper(x) == to_upper(y); });
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return dos_upper_case(x) == dos_upper_case(y); });
 }
 
 // A host file name that is a valid 8+3 name, without a dangling dot ("NAME." is not one).
@@ -47,6 +44,8 @@ std::optional<DosName> host_dos_name(const std::string& host_name) {
 }
 
 }  // namespace
+
+char dos_upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Codes from 128 up are national letters on a PC and are accepted.
 bool is_dos_name_character(unsigned char c) {

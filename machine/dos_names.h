@@ -22,6 +22,9 @@ struct DosName {
 // typed name from ever reaching outside its folder.
 bool is_dos_name_character(unsigned char c);
 
+// DOS folds only the ASCII letters; bytes from 128 up stay as they are.
+char dos_upper_case(char c);
+
 // The host file name of an 8+3 name: "NAME.EXT", or "NAME" without an extension.
 std::string host_file_name(const DosName& name);
 
