@@ -14,25 +14,17 @@
 #include "machine/dos_names.h"
 #include "machine/machine.h"
 #include "machine/shared_machine.h"
+#include "machine/suite_layout.h"
 
 namespace pq {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The name of the launcher executable, which is installed beside the programs.
-constexpr const char* kLauncherName = "pixelquilter";
 // Set when a program has started over through the launcher, and inherited down the chain from
 // then on: a program that finds it never does so again, so that a launcher whose machine cannot
 // be attached is not started in an endless loop.
 constexpr const char* kStartedOverVariable = "PIXELQUILTER_STARTED_OVER";
-
-std::optional<fs::path> own_executable() {
-  std::error_code failure;
-  fs::path path = fs::read_symlink("/proc/self/exe", failure);
-  if (failure) return std::nullopt;
-  return path;
-}
 
 // Whether the folder the user started the program from holds the program under its DOS name:
 // then that folder is the drive the user meant.
@@ -47,7 +39,7 @@ bool current_folder_holds(const std::string& program_name) {
 void start_over_through_launcher() {
   std::optional<fs::path> executable = own_executable();
   if (!executable) return;
-  fs::path launcher = executable->parent_path() / kLauncherName;
+  fs::path launcher = launcher_of_program(*executable);
   if (access(launcher.c_str(), X_OK) != 0) return;
   std::string program = executable->filename().string();
   std::vector<std::string> arguments{launcher.string()};
