@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Builds the Debian package, unpacks it into a scratch folder and runs the suite from there as a
+# new user would: the headless menu with a key script, the samples given to a new drive folder,
+# a program started straight from a shell. Checks the desktop entry and the man page, and
+# reports lintian's findings without failing on them.
+#
+#   check_package.sh BUILD_FOLDER CASE_FOLDER
+#
+# CASE_FOLDER is an end-to-end case of the menu (keys.txt, expected/*.txt): the unpacked suite
+# must give the same screens as the build folder's.
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+case_folder=$(cd "$2" && pwd)
+scratch=$(mktemp -d /tmp/pq-package-XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+# A start with nothing of the session's: no display, no terminal, a home of its own. A start
+# that cannot find its way would wait for keys nobody types: the guard ends it.
+fresh_user() {  # fresh_user HOME COMMAND...
+  local home=$1
+  shift
+  mkdir -p "$home"
+  env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 timeout 60 "$@" </dev/null
+}
+
+echo "== building the package"
+cpack -G DEB -B "$scratch/package" --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log" >&2; fail "cpack"; exit 1; }
+deb=$(ls "$scratch"/package/pixelquilter_*.deb)
+echo "$(basename "$deb")"
+dpkg-deb -f "$deb" Package Version Depends
+
+echo "== unpacking it with dpkg-deb -x"
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+usr=$root/usr
+for file in bin/pixelquilter lib/pixelquilter/PQMENU.EXE; do
+  [ -x "$usr/$file" ] || fail "the package has no executable $file"
+done
+for size in 16 32 48 64 128 256; do
+  icon=$usr/share/icons/hicolor/${size}x${size}/apps/pixelquilter.png
+  file -b "$icon" | grep -q "PNG image data, $size x $size" || fail "no $size x $size icon: $icon"
+done
+samples=$(cd "$usr/share/pixelquilter/samples" && ls)
+[ -n "$samples" ] || fail "the package has no sample posters"
+
+echo "== the desktop entry"
+desktop-file-validate "$usr/share/applications/pixelquilter.desktop" || fail "desktop-file-validate"
+grep -q '^Exec=pixelquilter ' "$usr/share/applications/pixelquilter.desktop" ||
+  fail "the desktop entry does not start pixelquilter from PATH"
+
+echo "== the man page"
+man_warnings=$(LC_ALL=C MANWIDTH=80 man --warnings -l "$usr/share/man/man1/pixelquilter.1.gz" 2>&1 >/dev/null || true)
+[ -z "$man_warnings" ] || fail "the man page: $man_warnings"
+# Every option the launcher explains in --help is explained in the man page too.
+man_text=$(LC_ALL=C MANWIDTH=200 man -l "$usr/share/man/man1/pixelquilter.1.gz" 2>/dev/null)
+for option in $("$usr/bin/pixelquilter" --help | grep -oE '^  --[a-z-]+' | sort -u); do
+  grep -q -- "$option" <<<"$man_text" || fail "the man page does not explain $option"
+done
+
+echo "== the menu from the unpacked tree, on a new user's first start"
+home=$scratch/home
+dumps=$scratch/dumps
+status=0
+fresh_user "$home" "$usr/bin/pixelquilter" --monitor headless --keys "$case_folder/keys.txt" \
+  --dump "$dumps" 2>"$scratch/launcher.err" || status=$?
+[ "$status" -eq 0 ] || fail "the launcher ended with $status: $(cat "$scratch/launcher.err")"
+for expected in "$case_folder"/expected/*.txt; do
+  cmp -s "$expected" "$dumps/$(basename "$expected")" ||
+    fail "the dump $(basename "$expected") differs from the build folder's"
+done
+drive=$home/.local/share/pixelquilter/drive
+link=$(readlink "$drive/PQMENU.EXE" || true)
+[ "$link" = "$usr/lib/pixelquilter/PQMENU.EXE" ] ||
+  fail "the drive's PQMENU.EXE links to \"$link\", not to the unpacked program"
+for sample in $samples; do
+  cmp -s "$usr/share/pixelquilter/samples/$sample" "$drive/$sample" ||
+    fail "the new drive folder was not given the sample $sample"
+done
+
+echo "== a user's own poster is left as it is"
+echo "mine" >"$drive/CAT.PIC"
+rm -f "$drive/QUILT.PIC"
+fresh_user "$home" "$usr/bin/pixelquilter" --monitor headless --keys /dev/null --dump "$dumps" \
+  2>/dev/null || true
+[ "$(cat "$drive/CAT.PIC")" = "mine" ] || fail "a later start replaced the user's CAT.PIC"
+[ ! -e "$drive/QUILT.PIC" ] || fail "a deleted sample came back"
+
+echo "== a program started straight from a shell finds the launcher of its tree"
+shell_home=$scratch/shell-home
+status=0
+(cd / && fresh_user "$shell_home" "$usr/lib/pixelquilter/PQMENU.EXE") 2>"$scratch/shell.err" ||
+  status=$?
+[ "$status" -eq 0 ] || fail "PQMENU.EXE from a shell ended with $status: $(cat "$scratch/shell.err")"
+[ -L "$shell_home/.local/share/pixelquilter/drive/PQMENU.EXE" ] ||
+  fail "PQMENU.EXE from a shell did not start over through the unpacked launcher"
+
+echo "== lintian (reported, not failed on)"
+if command -v lintian >/dev/null; then
+  lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v '^running with root privileges' ||
+    echo "lintian: no findings"
+else
+  echo "lintian is not installed"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) of the package failed" >&2
+  exit 1
+fi
+echo "the package installs and runs from its unpacked tree"
