@@ -1,20 +1,27 @@
 #include "editor/editor_program.h"
 
+#include "console/box_drawing.h"
+
 namespace pq::editor {
 
 namespace {
 
-// Code page 437's double-line box characters.
-constexpr int kTopLeft = 201;
-constexpr int kTopRight = 187;
-constexpr int kBottomLeft = 200;
-constexpr int kBottomRight = 188;
-constexpr int kHorizontal = 205;
-constexpr int kVertical = 186;
+using namespace box_drawing;
 
 // The panel's frame stands in columns 20 to 39 and holds 18 characters a row.
 constexpr int kPanelColumn = 20;
 constexpr int kPanelInside = 18;
+
+// The move keys in the order they are tested, one program line each from line 21, with their
+// steps: down is +1, across to the right is +1.
+struct Move {
+  const char* key;
+  int down;
+  int across;
+};
+constexpr int kFirstMoveLine = 21;
+constexpr Move kMoves[] = {{"8", -1, 0}, {"2", 1, 0},  {"4", 0, -1}, {"6", 0, 1},
+                           {"7", -1, -1}, {"9", -1, 1}, {"1", 1, -1}, {"3", 1, 1}};
 
 }  // namespace
 
@@ -126,59 +133,21 @@ int EditorProgram::run_drawing_line(int line) {
     // two-character texts and match none of them.
     case kPollLine:
       key = con.poll_key();
-      return key.empty() ? kPollLine : 21;
+      return key.empty() ? kPollLine : kFirstMoveLine;
     case 21:
-      if (key == "8") {
-        cursor_y = cursor_y - 1;
-        return kFirstClampLine;
-      }
-      return 22;
     case 22:
-      if (key == "2") {
-        cursor_y = cursor_y + 1;
-        return kFirstClampLine;
-      }
-      return 23;
     case 23:
-      if (key == "4") {
-        cursor_x = cursor_x - 1;
-        return kFirstClampLine;
-      }
-      return 24;
     case 24:
-      if (key == "6") {
-        cursor_x = cursor_x + 1;
-        return kFirstClampLine;
-      }
-      return 25;
     case 25:
-      if (key == "7") {
-        cursor_y = cursor_y - 1;
-        cursor_x = cursor_x - 1;
-        return kFirstClampLine;
-      }
-      return 26;
     case 26:
-      if (key == "9") {
-        cursor_y = cursor_y - 1;
-        cursor_x = cursor_x + 1;
-        return kFirstClampLine;
-      }
-      return 27;
     case 27:
-      if (key == "1") {
-        cursor_y = cursor_y + 1;
-        cursor_x = cursor_x - 1;
-        return kFirstClampLine;
-      }
-      return 28;
-    case 28:
-      if (key == "3") {
-        cursor_y = cursor_y + 1;
-        cursor_x = cursor_x + 1;
-        return kFirstClampLine;
-      }
-      return 29;
+    case 28: {
+      const Move& move = kMoves[line - kFirstMoveLine];
+      if (key != move.key) return line + 1;
+      cursor_y = cursor_y + move.down;
+      cursor_x = cursor_x + move.across;
+      return kFirstClampLine;
+    }
 
     // The letters, each tested on the same key in turn.
     case 29:
