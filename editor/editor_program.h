@@ -37,9 +37,8 @@ class EditorProgram : public Program {
   int run_poster_line(int line);
   void print_panel_row(int row, const Text& left, const Text& middle, const Text& right);
   void print_panel_text(int row, const Text& middle);
-  // A typed name that runs past the screen's last column scrolls the screen when it wraps and
-  // when Enter ends it; the dialogue puts the picture and the panel back where they were.
-  Text read_name(const Text& prompt);
+  // The save's and the load's dialogue on row 23; a long name leaves the picture in its place.
+  Text ask_for_name(const Text& prompt, int wiped_columns);
 
   Console& con;
   PictureKeeper picture;

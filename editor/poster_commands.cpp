@@ -11,13 +11,18 @@ constexpr int kPosterFile = 1;
 
 }  // namespace
 
-// The name is typed on row 23 after the prompt; from column 40 on it goes on in row 24, and the
-// wrap past row 24 and the line end after Enter scroll rows 1 to 24 up. What the rows held
-// before is put back, so a long name is taken whole and the picture stays where it was drawn.
-Text EditorProgram::read_name(const Text& prompt) {
+// The dialogue on row 23: the prompt, the name typed after it, and then as many blanks from
+// column 20 as wipe the prompt and the start of the name. From column 40 on the name goes on in
+// row 24, and the wrap past row 24 and the line end after Enter scroll rows 1 to 24 up. What the
+// rows held before is put back, so a long name is taken whole and the picture stays where it
+// was drawn.
+Text EditorProgram::ask_for_name(const Text& prompt, int wiped_columns) {
+  con.move_cursor(kDialogueRow, kDialogueColumn);
   picture.keep(con);
   Text name = con.read_line(prompt);
   picture.put_back(con);
+  con.move_cursor(kDialogueRow, kDialogueColumn);
+  con.print_text(repeat_char(wiped_columns, ' '), ItemEnd::stay);
   return name;
 }
 
@@ -26,10 +31,7 @@ int EditorProgram::run_poster_line(int line) {
     // Save: the name, then the rows 0 to max_y of columns 0 to max_x as "*" and " ", read back
     // from the screen.
     case kSaveLine:
-      con.move_cursor(kDialogueRow, kDialogueColumn);
-      file_name = read_name("Filename ");
-      con.move_cursor(kDialogueRow, kDialogueColumn);
-      con.print_text(repeat_char(21, ' '), ItemEnd::stay);
+      file_name = ask_for_name("Filename ", 21);
       return kSaveOpenLine;
     case kSaveOpenLine:
       con.close_files();
@@ -58,10 +60,7 @@ int EditorProgram::run_poster_line(int line) {
     // Load: line k of the file painted on row k, character i on column i, over what the screen
     // holds.
     case kLoadLine:
-      con.move_cursor(kDialogueRow, kDialogueColumn);
-      file_name = read_name("Filename :");
-      con.move_cursor(kDialogueRow, kDialogueColumn);
-      con.print_text(repeat_char(20, ' '), ItemEnd::stay);
+      file_name = ask_for_name("Filename :", 20);
       return kLoadOpenLine;
     case kLoadOpenLine:
       con.close_files();
