@@ -67,6 +67,8 @@ int run_launcher(const std::vector<std::string>& arguments) {
     return 0;
   }
 
+  std::optional<MonitorKind> kind = choose_monitor_here(options);
+  if (!kind) return fail(kUsageStatus, kNothingCanShow);
   std::string error;
   std::optional<fs::path> drive = drive_for(options, &error);
   if (!drive) return fail(kUsageStatus, error);
@@ -74,10 +76,10 @@ int run_launcher(const std::vector<std::string>& arguments) {
   if (!program) return fail(kUsageStatus, error);
   std::optional<SharedMachine> machine = SharedMachine::create(&error);
   if (!machine) return fail(1, "cannot make the machine: " + error);
-  MonitorKind kind = choose_monitor_here(options);
-  std::unique_ptr<Monitor> monitor = make_monitor(kind, options, *drive, machine->state(), &error);
+  std::unique_ptr<Monitor> monitor = make_monitor(*kind, options, *drive, machine->state(), &error);
   if (!monitor) return fail(kUsageStatus, error);
-  std::optional<ProgramChain> chain = start_chain(*program, *drive, machine->fd(), &error);
+  std::optional<ProgramChain> chain =
+      start_chain(*program, *drive, machine->fd(), monitor->chain_output(), &error);
   if (!chain) return fail(1, error);
   int status = monitor->watch(*chain);
   chain->terminate();
