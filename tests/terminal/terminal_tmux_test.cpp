@@ -145,6 +145,16 @@ class TmuxSession {
     });
   }
 
+  // Polls tmux's format until it gives `expected`.
+  bool wait_for_format(const std::string& text, const std::string& expected) {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (format(text) != expected) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
+
   // The launcher's exit status once the script noted it.
   std::optional<int> launcher_status() {
     const auto until = std::chrono::steady_clock::now() + kPatience;
@@ -234,6 +244,31 @@ TEST(TerminalInTmux, KeysArriveAsThePcsCodes) {
     });
     ASSERT_TRUE(arrived) << key << " should give " << echo << "\n" << shown(session.rows());
   }
+}
+
+TEST(TerminalInTmux, LineInputShowsTheCursorAndTakesItsEditingKeysAndCtrlBreak) {
+  TmuxSession session(80, 26, "PQSHOW");
+  ASSERT_TRUE(session.wait_for_text(U"Stand-in on the suite's machine")) << shown(session.rows());
+  EXPECT_EQ(session.format("#{cursor_flag}"), "0") << "no cursor while the program polls";
+  // "r" is echoed as [114], then the line input's prompt "? " follows on the same row.
+  session.send("r");
+  ASSERT_TRUE(session.wait_for_text(U"[114]?")) << shown(session.rows());
+  EXPECT_TRUE(session.wait_for_format("#{cursor_flag} #{cursor_x},#{cursor_y}", "1 7,1"));
+  for (const char* key : {"c", "a", "t", "Left", "Left", "DC"}) session.send(key);
+  ASSERT_TRUE(session.wait_for_text(U"[114]? ct")) << shown(session.rows());
+  EXPECT_TRUE(session.wait_for_format("#{cursor_x},#{cursor_y}", "8,1")) << "the cursor where Del left it";
+  session.send("Enter");
+  ASSERT_TRUE(session.wait_for_text(U"\"ct\"")) << shown(session.rows());
+  EXPECT_TRUE(session.wait_for_format("#{cursor_flag}", "0"));
+
+  // The second input's prompt on the row below, and its cursor shown: the input waits.
+  session.send("r");
+  ASSERT_TRUE(session.wait_for([](const auto& rows) { return row_starts_with(rows, 3, U"[114]?"); }))
+      << shown(session.rows());
+  ASSERT_TRUE(session.wait_for_format("#{cursor_flag} #{cursor_y}", "1 3"));
+  session.send("F11");
+  EXPECT_TRUE(session.wait_for_text(U"*Break*")) << shown(session.rows());
+  EXPECT_TRUE(session.wait_for_text(U"the programs have ended: any key leaves")) << shown(session.rows());
 }
 
 TEST(TerminalInTmux, ADrawingShowsInBrailleAtItsPixelsAndFollowsAResize) {
