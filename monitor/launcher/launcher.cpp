@@ -80,7 +80,11 @@ int run_launcher(const std::vector<std::string>& arguments) {
   if (!monitor) return fail(kUsageStatus, error);
   std::optional<ProgramChain> chain =
       start_chain(*program, *drive, machine->fd(), monitor->chain_output(), &error);
-  if (!chain) return fail(1, error);
+  if (!chain) {
+    // The monitor gives the terminal back first, so that the message is not drawn over.
+    monitor.reset();
+    return fail(1, error);
+  }
   int status = monitor->watch(*chain);
   chain->terminate();
   return status;

@@ -177,8 +177,8 @@ see F11 and F12. Closing the window ends the programs.
 
 In the terminal: text is one terminal cell per character cell; pixels are braille dots, every
 pixel one dot where the terminal is large enough (160 x 51 for the 320-pixel mode, 320 x 51 for
-the 640-pixel mode), else the text grid with the pixels reduced; the status line on the last
-row says which. Alt with a key is Escape and the key at once, as terminals send it.
+the 640-pixel mode), else the text grid with the pixels reduced; the status line below the
+picture says which. Alt with a key is Escape and the key at once, as terminals send it.
 )" + std::string(kTerminalBreakKey) + R"( is Ctrl+Break, )" + std::string(kTerminalLeaveKey) +
          R"( ends the programs and leaves. The beep is the terminal's bell.
 

@@ -31,8 +31,14 @@ TerminalMonitor::TerminalMonitor(MachineState& machine) : machine_(machine) {
   if (chain_output_ < 0) throw TerminalUnavailable("cannot make a file for the programs' output");
   // The signals are caught before ncurses starts, so that they are the monitor's: ncurses
   // leaves handlers alone that are already there.
-  wakeups_ = std::make_unique<TerminalWakeups>(machine_);
-  screen_ = std::make_unique<TerminalScreen>();
+  try {
+    wakeups_ = std::make_unique<TerminalWakeups>(machine_);
+    screen_ = std::make_unique<TerminalScreen>();
+  } catch (...) {
+    wakeups_.reset();
+    close(chain_output_);
+    throw;
+  }
   rung_tone_start_ = machine_.speaker.start_ns;
   redraw();
 }

@@ -69,11 +69,16 @@ std::string quoted(const std::string& text) {
 // script: it notes the terminal's modes before and after and the launcher's pid and status.
 class TmuxSession {
  public:
-  TmuxSession(int columns, int rows, const std::string& program = "") {
+  // `menu_runs` false: PQMENU.EXE is a file that cannot be started.
+  TmuxSession(int columns, int rows, const std::string& program = "", bool menu_runs = true) {
     char pattern[] = "/tmp/pq-tmux-XXXXXX";
     folder_ = mkdtemp(pattern);
     fs::create_directory(drive());
-    fs::create_symlink(kMenu, drive() / "PQMENU.EXE");
+    if (menu_runs) {
+      fs::create_symlink(kMenu, drive() / "PQMENU.EXE");
+    } else {
+      std::ofstream(drive() / "PQMENU.EXE") << "not a program\n";
+    }
     fs::create_symlink(kStandIn, drive() / "PQSHOW.EXE");
     fs::create_symlink(kStandIn, drive() / "PQEDIT.EXE");
     std::ofstream(folder_ / "tmux.conf") << "set -g default-terminal tmux-256color\n"
@@ -349,6 +354,16 @@ INSTANTIATE_TEST_SUITE_P(
         WayOut{"sigterm", [](TmuxSession& s) { kill_launcher(s, SIGTERM); }, 128 + SIGTERM},
         WayOut{"sighup", [](TmuxSession& s) { kill_launcher(s, SIGHUP); }, 128 + SIGHUP}),
     [](const ::testing::TestParamInfo<WayOut>& way) { return std::string(way.param.name); });
+
+TEST(TerminalInTmux, AFailedStartGivesTheTerminalBackBeforeItSaysWhy) {
+  TmuxSession session(200, 25, "", false);
+  std::optional<int> status = session.launcher_status();
+  ASSERT_TRUE(status) << shown(session.rows());
+  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(session.modes_after(), session.modes_before()) << "stty settings";
+  EXPECT_EQ(session.format("#{alternate_on} #{cursor_flag}"), "0 1");
+  EXPECT_TRUE(session.wait_for_text(U"PQMENU.EXE: Permission denied")) << shown(session.rows());
+}
 
 TEST(TerminalLauncher, WithoutADisplayOrATerminalSaysHowToRunHeadless) {
   struct Case {
