@@ -89,7 +89,8 @@ class TmuxSession {
         << "sh -c 'echo $$ > pid; exec \"$@\"' launcher " << quoted(kLauncher.string())
         << " --dir drive " << program << "\n"
         << "echo $? > status\n"
-        << "stty -g > after\n"
+        // Renamed when whole, so that a test that sees "after" reads all of it.
+        << "stty -g > after.part && mv after.part after\n"
         << "exec sleep 600\n";
     tmux({"-f", (folder_ / "tmux.conf").string(), "new-session", "-d", "-s", "pq", "-x",
           std::to_string(columns), "-y", std::to_string(rows), "sh " + (folder_ / "run.sh").string()});
