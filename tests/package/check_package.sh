@@ -93,13 +93,58 @@ fresh_user "$home" "$usr/bin/pixelquilter" --monitor headless --keys /dev/null -
 [ "$(cat "$drive/CAT.PIC")" = "mine" ] || fail "a later start replaced the user's CAT.PIC"
 [ ! -e "$drive/QUILT.PIC" ] || fail "a deleted sample came back"
 
+# A person at a terminal: tmux, on a socket of its own, runs the command as a fresh user in
+# FOLDER; once TEXT is on the screen the menu is ended with 4, and a key is typed until the
+# launcher is gone (its last screen stays until a key comes). Gives the command's status.
+in_terminal() {  # in_terminal NAME HOME FOLDER TEXT COMMAND...
+  local name=$1 home=$2 folder=$3 text=$4
+  shift 4
+  local session=$scratch/tmux-$name
+  mkdir -p "$session" "$home"
+  {
+    echo "cd '$folder'"
+    printf "env -i HOME='%s' PATH='%s' LANG=C.UTF-8 TERM=\"\$TERM\"" "$home" "$usr/bin:/usr/bin:/bin"
+    printf " '%s'" "$@"
+    echo
+    echo "echo \$? > '$session/status'"
+  } >"$session/run.sh"
+  local tmux=(tmux -S "$session/socket" -f /dev/null)
+  "${tmux[@]}" new-session -d -x 120 -y 40 "sh '$session/run.sh'"
+  local shown=no
+  for _ in $(seq 200); do
+    if "${tmux[@]}" capture-pane -p 2>/dev/null | grep -qF "$text"; then shown=yes; break; fi
+    sleep 0.1
+  done
+  "${tmux[@]}" capture-pane -p >"$session/screen.txt" 2>/dev/null || true
+  if [ "$shown" = yes ]; then
+    "${tmux[@]}" send-keys 4
+    for _ in $(seq 60); do
+      [ -e "$session/status" ] && break
+      sleep 0.5
+      "${tmux[@]}" send-keys Enter 2>/dev/null || true
+    done
+  fi
+  "${tmux[@]}" kill-server 2>/dev/null || true
+  if [ "$shown" != yes ]; then
+    echo "the screen in the terminal:" >&2
+    cat "$session/screen.txt" >&2
+    echo "none"
+    return
+  fi
+  cat "$session/status" 2>/dev/null || echo "none"
+}
+
+echo "== pixelquilter from PATH in a terminal"
+status=$(in_terminal path "$scratch/path-home" / "Pick the program to run" pixelquilter)
+[ "$status" = 0 ] || fail "pixelquilter from PATH in a terminal: status $status"
+[ -L "$scratch/path-home/.local/share/pixelquilter/drive/PQMENU.EXE" ] ||
+  fail "pixelquilter from PATH did not prepare its drive folder"
+
 echo "== a program started straight from a shell finds the launcher of its tree"
-shell_home=$scratch/shell-home
-status=0
-(cd / && fresh_user "$shell_home" "$usr/lib/pixelquilter/PQMENU.EXE") 2>"$scratch/shell.err" ||
-  status=$?
-[ "$status" -eq 0 ] || fail "PQMENU.EXE from a shell ended with $status: $(cat "$scratch/shell.err")"
-[ -L "$shell_home/.local/share/pixelquilter/drive/PQMENU.EXE" ] ||
+status=$(in_terminal shell "$scratch/shell-home" / "Pick the program to run" \
+  "$usr/lib/pixelquilter/PQMENU.EXE")
+[ "$status" = 0 ] || fail "PQMENU.EXE from a shell: status $status"
+[ -L "$scratch/shell-home/.local/share/pixelquilter/drive/PQMENU.EXE" ] ||
   fail "PQMENU.EXE from a shell did not start over through the unpacked launcher"
 
 echo "== lintian (reported, not failed on)"
