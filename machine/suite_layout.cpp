@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <iterator>
 #include <system_error>
 
 namespace pq {
@@ -11,6 +12,7 @@ namespace fs = std::filesystem;
 
 // The installed tree's folders relative to one another, worked out by the build from the
 // install folders it was given.
+constexpr const char* kProgramsFolder = PQ_INSTALL_PROGRAMS_DIR;
 constexpr const char* kProgramsFromLauncher = PQ_PROGRAMS_FROM_LAUNCHER;
 constexpr const char* kLauncherFromPrograms = PQ_LAUNCHER_FROM_PROGRAMS;
 constexpr const char* kSamplesFromLauncher = PQ_SAMPLES_FROM_LAUNCHER;
@@ -23,6 +25,21 @@ bool holds_a_suite_program(const fs::path& folder) {
   return false;
 }
 
+// Whether `folder` is the programs' folder of an installed tree (…/lib/pixelquilter): only
+// then does the tree's bin/ hold its launcher. A program elsewhere, say a test's, is in no tree.
+bool is_installed_programs_folder(const fs::path& folder) {
+  fs::path wanted = fs::path(kProgramsFolder).lexically_normal();
+  auto have = folder.end();
+  for (auto part = wanted.end(); part != wanted.begin();) {
+    --part;
+    if (part->empty()) continue;  // a trailing separator
+    while (have != folder.begin() && std::prev(have)->empty()) --have;
+    if (have == folder.begin() || *std::prev(have) != *part) return false;
+    --have;
+  }
+  return true;
+}
+
 }  // namespace
 
 fs::path programs_folder_of_launcher(const fs::path& launcher) {
@@ -33,7 +50,9 @@ fs::path programs_folder_of_launcher(const fs::path& launcher) {
 
 fs::path launcher_of_program(const fs::path& program) {
   fs::path beside = program.parent_path() / kLauncherName;
-  if (access(beside.c_str(), X_OK) == 0) return beside;
+  if (access(beside.c_str(), X_OK) == 0 || !is_installed_programs_folder(program.parent_path())) {
+    return beside;
+  }
   return (program.parent_path() / kLauncherFromPrograms / kLauncherName).lexically_normal();
 }
 

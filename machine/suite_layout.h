@@ -18,8 +18,9 @@ inline constexpr std::array<const char*, 3> kSuitePrograms = {"PQMENU.EXE", "PQE
 // program stands there, else the installed library folder.
 std::filesystem::path programs_folder_of_launcher(const std::filesystem::path& launcher);
 
-// The launcher for the program at `program`: the one beside it, else the one of the installed
-// tree. The path is given even when no launcher is there.
+// The launcher for the program at `program`: the one beside it, else, for a program in an
+// installed tree's library folder, the one in the tree's bin/. The path is given even when no
+// launcher is there.
 std::filesystem::path launcher_of_program(const std::filesystem::path& program);
 
 // The folder of the sample posters given to a new drive folder, for the launcher at `launcher`.

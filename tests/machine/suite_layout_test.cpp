@@ -64,5 +64,16 @@ TEST_F(SuiteTrees, ALauncherBesideTheProgramsThatCannotRunIsPassedOver) {
   EXPECT_EQ(launcher_of_program(program), root / "opt/x/bin/pixelquilter");
 }
 
+// A program in no suite tree, such as a test's fixture two folders below a build's bin/, does not
+// take that launcher for its own.
+TEST_F(SuiteTrees, AProgramOutsideALibraryFolderHasOnlyTheLauncherBesideIt) {
+  executable("build/bin/pixelquilter");
+  fs::path fixture = executable("build/tests/fixtures/STARTER.EXE");
+  EXPECT_EQ(launcher_of_program(fixture), root / "build/tests/fixtures/pixelquilter");
+  executable("other/pixelquilter/bin/pixelquilter");
+  fs::path misplaced = executable("other/pixelquilter/PQMENU.EXE");
+  EXPECT_EQ(launcher_of_program(misplaced), root / "other/pixelquilter/pixelquilter");
+}
+
 }  // namespace
 }  // namespace pq
