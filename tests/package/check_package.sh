@@ -56,6 +56,30 @@ desktop-file-validate "$usr/share/applications/pixelquilter.desktop" || fail "de
 grep -q '^Exec=pixelquilter ' "$usr/share/applications/pixelquilter.desktop" ||
   fail "the desktop entry does not start pixelquilter from PATH"
 
+echo "== the desktop entry's command opens the suite in a window"
+# As a desktop's menu starts it: the Exec line's command found on PATH, on an X server of its
+# own (Xvfb picks a free display and names it).
+desktop_command=$(sed -n 's/^Exec=//p' "$usr/share/applications/pixelquilter.desktop")
+Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>"$scratch/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+if [ -s "$scratch/display" ]; then
+  display=:$(cat "$scratch/display")
+  mkdir -p "$scratch/desktop-home"
+  # shellcheck disable=SC2086 # the Exec line is a command and its words
+  env -i HOME="$scratch/desktop-home" PATH="$usr/bin:/usr/bin:/bin" DISPLAY="$display" \
+    SDL_AUDIODRIVER=dummy $desktop_command </dev/null >/dev/null 2>"$scratch/desktop.err" &
+  suite=$!
+  DISPLAY=$display timeout 20 xdotool search --sync --name '^Pixelquilter' >/dev/null ||
+    fail "the desktop entry's command opened no Pixelquilter window: $(cat "$scratch/desktop.err")"
+  kill "$suite" 2>/dev/null || true
+  wait "$suite" 2>/dev/null || true
+else
+  fail "Xvfb did not start"
+fi
+kill "$xvfb" 2>/dev/null || true
+wait "$xvfb" 2>/dev/null || true
+
 echo "== the man page"
 man_warnings=$(LC_ALL=C MANWIDTH=80 man --warnings -l "$usr/share/man/man1/pixelquilter.1.gz" 2>&1 >/dev/null || true)
 [ -z "$man_warnings" ] || fail "the man page: $man_warnings"
