@@ -343,7 +343,7 @@ TEST(Launcher, WithoutADefaultQueueWhatIsPrintedGoesToLpt1TxtInTheDrive) {
 }
 
 // Printing through a real CUPS: a scheduler of the test's own with a raw queue whose backend
-// captures every job. The stand-in prints a line on "p" and starts over on "r".
+// captures every job. The stand-in prints a line on "p" and starts over on "s".
 class PrintQueue : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -372,7 +372,7 @@ class PrintQueue : public ::testing::Test {
 const std::string kStandInLine = "Printed by the stand-in\r\n";
 
 TEST_F(PrintQueue, EachPrintRunIsOneRawJobHandedOverAtARestartAndAtTheEnd) {
-  ProcessResult result = print("pprpq", {"--printer", "lp:capture"});
+  ProcessResult result = print("ppspq", {"--printer", "lp:capture"});
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(jobs(2), (std::vector<std::string>{kStandInLine + kStandInLine, kStandInLine}));
   EXPECT_NE(result.errors.find("went to the print queue capture as 2 jobs"), std::string::npos)
