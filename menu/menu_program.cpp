@@ -159,17 +159,28 @@ int MenuProgram::run_line(int line) {
       con.print_text("Poster Name :", ItemEnd::stay);
       poster_name = con.read_line("");
       return kPosterOpenLine;
+    // One step, so that the recovery knows every failure here by its line: the name empty,
+    // malformed or not there, the drive not ready.
     case kPosterOpenLine:
-      con.restart_program();
+      con.close_files();
+      con.open_file(1, poster_name, "I");
+      return 31;
+    // The print loop. A failure stops it where it is; what was printed stays printed.
     case 31:
-      con.restart_program();
+      if (con.at_end_of_file(1)) {
+        con.close_files();
+        con.restart_program();
+      }
+      poster_line = con.read_file_line(1);
+      con.print_on_printer(poster_line);
+      return 31;
 
     // The recovery, told apart by the failing line alone. A poster that cannot be opened starts
     // the menu over at once; a missing program is named, and the typing shows right behind the
     // message; after any other failure (printing) the screen stays as it was.
     case kRecoveryLine:
       if (con.error_line() == kPosterOpenLine) {
-        con.close_open_files();
+        con.close_files();
         con.restart_program();
       }
       if (con.error_line() == kDisplayerStartLine) {
