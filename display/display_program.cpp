@@ -28,6 +28,8 @@ constexpr int kNameBoxIndent = 27;
 constexpr int kDirectionBoxColumn = 25;
 constexpr int kDirectionBoxInside = 30;
 
+Text vertical() { return char_text(kVertical); }
+
 // The characters that set no pixel; every other one, "*" first of all, sets one.
 const std::array<Text, 12>& blank_characters() {
   static const std::array<Text, 12> blanks = {" ", ".", ":", ";", "-", "'",
@@ -64,7 +66,6 @@ void DisplayProgram::print_direction_row(int row, const Text& left, const Text& 
 }
 
 int DisplayProgram::run_line(int line_number) {
-  const Text vertical = char_text(kVertical);
   switch (line_number) {
     // The title frame: four rows of exactly 80 characters each, so the console's wrap takes the
     // cursor to the next row after each; a line end there would open an empty row.
@@ -75,16 +76,16 @@ int DisplayProgram::run_line(int line_number) {
       con.print_text(char_text(kTopLeft), ItemEnd::stay);
       con.print_text(repeat_char(78, kHorizontal), ItemEnd::stay);
       con.print_text(char_text(kTopRight), ItemEnd::stay);
-      con.print_text(vertical, ItemEnd::stay);
+      con.print_text(vertical(), ItemEnd::stay);
       con.print_text(repeat_char(32, ' '), ItemEnd::stay);
       con.print_text("Pixelquilter.", ItemEnd::stay);
       con.print_text(repeat_char(33, ' '), ItemEnd::stay);
-      con.print_text(vertical, ItemEnd::stay);
-      con.print_text(vertical, ItemEnd::stay);
+      con.print_text(vertical(), ItemEnd::stay);
+      con.print_text(vertical(), ItemEnd::stay);
       con.print_text(repeat_char(26, ' '), ItemEnd::stay);
       con.print_text("By, Mr. Arlo J. Penhallow.", ItemEnd::stay);
       con.print_text(repeat_char(26, ' '), ItemEnd::stay);
-      con.print_text(vertical, ItemEnd::stay);
+      con.print_text(vertical(), ItemEnd::stay);
       con.print_text(char_text(kBottomLeft), ItemEnd::stay);
       con.print_text(repeat_char(78, kHorizontal), ItemEnd::stay);
       return 2;
@@ -101,7 +102,7 @@ int DisplayProgram::run_line(int line_number) {
       con.list_files("*.PIC");
       con.move_cursor(21, 1);
       print_name_box_row(char_text(kTopLeft), repeat_char(25, kHorizontal), char_text(kTopRight));
-      print_name_box_row(vertical, Text(" Picture Name :") + repeat_char(10, ' '), vertical);
+      print_name_box_row(vertical(), Text(" Picture Name :") + repeat_char(10, ' '), vertical());
       print_name_box_row(char_text(kBottomLeft), repeat_char(25, kHorizontal),
                          char_text(kBottomRight));
       return kNameStartLine;
@@ -121,16 +122,16 @@ int DisplayProgram::run_line(int line_number) {
       con.clear_screen();
       print_direction_row(1, char_text(kTopLeft), repeat_char(kDirectionBoxInside, kHorizontal),
                           char_text(kTopRight));
-      print_direction_row(2, vertical, "  Pick the direction of print ", vertical);
+      print_direction_row(2, vertical(), "  Pick the direction of print ", vertical());
       return 8;
     case 8:
-      print_direction_row(3, vertical, repeat_char(kDirectionBoxInside, ' '), vertical);
-      print_direction_row(4, vertical, "  1     -     Vertical        ", vertical);
-      print_direction_row(5, vertical, "  2     -     Horizontal      ", vertical);
-      print_direction_row(6, vertical, repeat_char(kDirectionBoxInside, ' '), vertical);
+      print_direction_row(3, vertical(), repeat_char(kDirectionBoxInside, ' '), vertical());
+      print_direction_row(4, vertical(), "  1     -     Vertical        ", vertical());
+      print_direction_row(5, vertical(), "  2     -     Horizontal      ", vertical());
+      print_direction_row(6, vertical(), repeat_char(kDirectionBoxInside, ' '), vertical());
       return 9;
     case 9:
-      print_direction_row(7, vertical, "    Enter your selection :    ", vertical);
+      print_direction_row(7, vertical(), "    Enter your selection :    ", vertical());
       print_direction_row(8, char_text(kBottomLeft), repeat_char(kDirectionBoxInside, kHorizontal),
                           char_text(kBottomRight));
       return kDirectionKeyLine;
