@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 
 namespace pq::display {
 
@@ -48,21 +49,23 @@ std::unique_ptr<Program> make_display(Console& console) {
   return std::make_unique<DisplayProgram>(console);
 }
 
-// The name box starts in column 27; the blanks in front of it clear what the listing left in
-// columns 1 to 26 of its rows.
-void DisplayProgram::print_name_box_row(const Text& left, const Text& middle, const Text& right) {
-  con.tab_to_column(kNameBoxIndent);
-  con.print_text(left, ItemEnd::stay);
-  con.print_text(middle, ItemEnd::stay);
-  con.print_text(right, ItemEnd::line_end);
+// A row of a box: its pieces in order, the last one ending the line.
+void DisplayProgram::print_row(std::initializer_list<Text> pieces) {
+  for (auto piece = pieces.begin(); piece != pieces.end(); ++piece) {
+    con.print_text(*piece, piece + 1 == pieces.end() ? ItemEnd::line_end : ItemEnd::stay);
+  }
 }
 
-void DisplayProgram::print_direction_row(int row, const Text& left, const Text& middle,
-                                         const Text& right) {
+// The name box starts in column 27; the blanks in front of it clear what the listing left in
+// columns 1 to 26 of its rows.
+void DisplayProgram::print_name_box_row(std::initializer_list<Text> pieces) {
+  con.tab_to_column(kNameBoxIndent);
+  print_row(pieces);
+}
+
+void DisplayProgram::print_direction_row(int row, std::initializer_list<Text> pieces) {
   con.move_cursor(row, kDirectionBoxColumn);
-  con.print_text(left, ItemEnd::stay);
-  con.print_text(middle, ItemEnd::stay);
-  con.print_text(right, ItemEnd::line_end);
+  print_row(pieces);
 }
 
 int DisplayProgram::run_line(int line_number) {
@@ -101,10 +104,10 @@ int DisplayProgram::run_line(int line_number) {
     case kListingLine:
       con.list_files("*.PIC");
       con.move_cursor(21, 1);
-      print_name_box_row(char_text(kTopLeft), repeat_char(25, kHorizontal), char_text(kTopRight));
-      print_name_box_row(vertical(), Text(" Picture Name :") + repeat_char(10, ' '), vertical());
-      print_name_box_row(char_text(kBottomLeft), repeat_char(25, kHorizontal),
-                         char_text(kBottomRight));
+      print_name_box_row({char_text(kTopLeft), repeat_char(25, kHorizontal), char_text(kTopRight)});
+      print_name_box_row({vertical(), " Picture Name :", repeat_char(10, ' '), vertical()});
+      print_name_box_row(
+          {char_text(kBottomLeft), repeat_char(25, kHorizontal), char_text(kBottomRight)});
       return kNameStartLine;
     case kNameStartLine:
       con.move_cursor(kNameRow, kNameColumn);
@@ -120,20 +123,20 @@ int DisplayProgram::run_line(int line_number) {
     case kDirectionBoxLine:
       picture_name = picture_name + ".PIC";
       con.clear_screen();
-      print_direction_row(1, char_text(kTopLeft), repeat_char(kDirectionBoxInside, kHorizontal),
-                          char_text(kTopRight));
-      print_direction_row(2, vertical(), "  Pick the direction of print ", vertical());
+      print_direction_row(
+          1, {char_text(kTopLeft), repeat_char(kDirectionBoxInside, kHorizontal), char_text(kTopRight)});
+      print_direction_row(2, {vertical(), "  Pick the direction of print ", vertical()});
       return 8;
     case 8:
-      print_direction_row(3, vertical(), repeat_char(kDirectionBoxInside, ' '), vertical());
-      print_direction_row(4, vertical(), "  1     -     Vertical        ", vertical());
-      print_direction_row(5, vertical(), "  2     -     Horizontal      ", vertical());
-      print_direction_row(6, vertical(), repeat_char(kDirectionBoxInside, ' '), vertical());
+      print_direction_row(3, {vertical(), repeat_char(kDirectionBoxInside, ' '), vertical()});
+      print_direction_row(4, {vertical(), "  1     -     Vertical        ", vertical()});
+      print_direction_row(5, {vertical(), "  2     -     Horizontal      ", vertical()});
+      print_direction_row(6, {vertical(), repeat_char(kDirectionBoxInside, ' '), vertical()});
       return 9;
     case 9:
-      print_direction_row(7, vertical(), "    Enter your selection :    ", vertical());
-      print_direction_row(8, char_text(kBottomLeft), repeat_char(kDirectionBoxInside, kHorizontal),
-                          char_text(kBottomRight));
+      print_direction_row(7, {vertical(), "    Enter your selection :    ", vertical()});
+      print_direction_row(8, {char_text(kBottomLeft), repeat_char(kDirectionBoxInside, kHorizontal),
+                              char_text(kBottomRight)});
       return kDirectionKeyLine;
     // Any key but the two digits is dropped without a sound or a mark, the keys left over from
     // the name entry among them.

@@ -3,6 +3,7 @@
 // its keystroke editor, the direction box, the poster drawn one pixel per character upright or
 // turned, and the recovery from a missing file, an empty folder and Backspace on no name.
 
+#include <initializer_list>
 #include <memory>
 
 #include "console/program_runner.h"
@@ -42,8 +43,9 @@ class DisplayProgram : public Program {
   // test (lines 21 to 23) has set the blank flag.
   enum class LoopStep { start, test_character, after_test };
 
-  void print_name_box_row(const Text& left, const Text& middle, const Text& right);
-  void print_direction_row(int row, const Text& left, const Text& middle, const Text& right);
+  void print_row(std::initializer_list<Text> pieces);
+  void print_name_box_row(std::initializer_list<Text> pieces);
+  void print_direction_row(int row, std::initializer_list<Text> pieces);
   int keystroke_cycle();
   int character_loop(int this_line, int pixel_line, int next_line);
   int next_character(int loop_line);
