@@ -20,9 +20,10 @@ namespace {
 
 // Keys in the order typed: characters as the keys that type them, and keys of their own.
 struct Keys {
-  Keys(const char* typed) {  // NOLINT(google-explicit-constructor)
-    for (const char* c = typed; *c != '\0'; ++c) strokes.push_back(key(*c));
+  Keys(const std::string& typed) {  // NOLINT(google-explicit-constructor)
+    for (char c : typed) strokes.push_back(key(c));
   }
+  Keys(const char* typed) : Keys(std::string(typed)) {}  // NOLINT(google-explicit-constructor)
   Keys(Keystroke stroke) : strokes{stroke} {}  // NOLINT(google-explicit-constructor)
   Keys(std::initializer_list<Keystroke> list) : strokes(list) {}
   std::vector<Keystroke> strokes;
@@ -250,39 +251,39 @@ TEST_P(LineLimit, KeepsTheLineWithin255Characters) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, LineLimit,
     ::testing::Values(
-        LimitCase{"the 256th character is refused", Keys(letters(256).c_str()), letters(255), 1},
+        LimitCase{"the 256th character is refused", Keys(letters(256)), letters(255), 1},
         LimitCase{"typing over the 255th is allowed, behind it is not",
-                  Keys(letters(255).c_str()) + kLeft + "XY", letters(254) + "X", 1},
-        LimitCase{"insert mode refuses at 255", Keys(letters(255).c_str()) + kLeft + kIns + "X",
+                  Keys(letters(255)) + kLeft + "XY", letters(254) + "X", 1},
+        LimitCase{"insert mode refuses at 255", Keys(letters(255)) + kLeft + kIns + "X",
                   letters(255), 1},
         LimitCase{"insert mode takes the 255th",
-                  Keys(letters(254).c_str()) + kLeft + kIns + "XY",
+                  Keys(letters(254)) + kLeft + kIns + "XY",
                   letters(253) + "X" + letters(254).substr(253), 1},
-        LimitCase{"Tab to 247 is taken", Keys(letters(240).c_str()) + kTab,
+        LimitCase{"Tab to 247 is taken", Keys(letters(240)) + kTab,
                   letters(240) + repeated(7, ' '), 0},
-        LimitCase{"Tab to 255 is refused whole", Keys(letters(247).c_str()) + kTab, letters(247), 1},
-        LimitCase{"Tab of one space at 246", Keys(letters(246).c_str()) + kTab + "x",
+        LimitCase{"Tab to 255 is refused whole", Keys(letters(247)) + kTab, letters(247), 1},
+        LimitCase{"Tab of one space at 246", Keys(letters(246)) + kTab + "x",
                   letters(246) + " x", 0},
         LimitCase{"Tab counts the line's length even when it would type over",
-                  Keys(letters(250).c_str()) + times(26, kLeft) + kTab, letters(250), 1}));
+                  Keys(letters(250)) + times(26, kLeft) + kTab, letters(250), 1}));
 
 TEST_F(LineInputTest, WrapFromColumn70AndEscErasesBothRows) {
   con.move_cursor(5, 1);
   con.print_text("kept", ItemEnd::stay);
   con.move_cursor(5, 70);
-  read_until_waiting("", Keys(letters(20).c_str()));
+  read_until_waiting("", Keys(letters(20)));
   EXPECT_EQ(row(5).substr(69), "abcdefghijk");
   EXPECT_EQ(trimmed_row(6), "lmnopqrst");
   expect_cursor(6, 10);
 
   con.move_cursor(5, 70);
-  read_until_waiting("", Keys(letters(20).c_str()) + kEscape);
+  read_until_waiting("", Keys(letters(20)) + kEscape);
   EXPECT_EQ(trimmed_row(5), "kept");
   EXPECT_EQ(trimmed_row(6), "");
   expect_cursor(5, 70);
 
   con.move_cursor(5, 70);
-  EXPECT_EQ(read("", Keys(letters(20).c_str()) + kEscape + "XY" + kEnter), Text("XY"));
+  EXPECT_EQ(read("", Keys(letters(20)) + kEscape + "XY" + kEnter), Text("XY"));
   EXPECT_EQ(trimmed_row(5), "kept" + repeated(65, ' ') + "XY");
   EXPECT_EQ(trimmed_row(6), "");
   expect_cursor(6, 1);
@@ -316,7 +317,7 @@ class LineScroll : public LineInputTest {
 TEST_F(LineScroll, WrapFromRow24ScrollsAndTheStartMovesUpWithTheRows) {
   number_the_rows();
   con.move_cursor(24, 75);
-  read_until_waiting("", Keys(letters(10).c_str()) + kEscape);
+  read_until_waiting("", Keys(letters(10)) + kEscape);
   EXPECT_EQ(trimmed_row(1), "row 2");
   EXPECT_EQ(trimmed_row(23), "row 24");
   EXPECT_EQ(trimmed_row(24), "");
@@ -336,7 +337,7 @@ TEST_F(LineScroll, CharacterInTheLastColumnOfRow24ScrollsAtOnce) {
 TEST_F(LineScroll, TheLineEndAfterEnterScrollsAgain) {
   number_the_rows();
   con.move_cursor(24, 75);
-  EXPECT_EQ(read("", Keys(letters(10).c_str()) + kEnter), Text(letters(10)));
+  EXPECT_EQ(read("", Keys(letters(10)) + kEnter), Text(letters(10)));
   EXPECT_EQ(trimmed_row(1), "row 3");
   EXPECT_EQ(trimmed_row(22), "row 24" + repeated(68, ' ') + "abcdef");
   EXPECT_EQ(trimmed_row(23), "ghij");
@@ -348,14 +349,14 @@ TEST_F(LineScroll, TheLineEndAfterEnterScrollsAgain) {
 TEST_F(LineScroll, InputFromRow25GoesOnInRow24AndRow25Stays) {
   number_the_rows();
   con.move_cursor(25, 75);
-  read_until_waiting("", Keys(letters(10).c_str()));
+  read_until_waiting("", Keys(letters(10)));
   EXPECT_EQ(trimmed_row(23), "row 24");
   EXPECT_EQ(trimmed_row(24), "ghij");
   EXPECT_EQ(trimmed_row(25), "row 25" + repeated(68, ' ') + "abcdef");
 
   number_the_rows();
   con.move_cursor(25, 75);
-  read_until_waiting("", Keys(letters(10).c_str()) + kEscape);
+  read_until_waiting("", Keys(letters(10)) + kEscape);
   EXPECT_EQ(trimmed_row(24), "");
   EXPECT_EQ(trimmed_row(25), "row 25");
   expect_cursor(25, 75);
@@ -369,7 +370,7 @@ TEST_F(LineScroll, InGraphicsModeThePixelsOfRows1To24MoveWithTheText) {
   con.set_pixel(300, 10);   // row 2
   con.set_pixel(7, 195);    // row 25, which never scrolls
   con.move_cursor(24, 35);
-  read_until_waiting("", Keys(letters(10).c_str()));
+  read_until_waiting("", Keys(letters(10)));
   EXPECT_EQ(con.pixel_at(5, 92), 3);
   EXPECT_EQ(con.pixel_at(5, 100), 0);
   EXPECT_EQ(con.pixel_at(300, 2), 3);
