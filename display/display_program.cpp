@@ -4,17 +4,13 @@
 #include <array>
 #include <initializer_list>
 
+#include "console/box_drawing.h"
+
 namespace pq::display {
 
 namespace {
 
-// Code page 437's double-line box characters.
-constexpr int kTopLeft = 201;
-constexpr int kTopRight = 187;
-constexpr int kBottomLeft = 200;
-constexpr int kBottomRight = 188;
-constexpr int kHorizontal = 205;
-constexpr int kVertical = 186;
+using namespace box_drawing;
 
 constexpr int kEnter = 13;
 constexpr int kBackspace = 8;
