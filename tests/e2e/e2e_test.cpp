@@ -301,7 +301,8 @@ TEST(Launcher, AMissingFirstProgramIsAnError) {
 // A program started straight from a shell puts itself under the launcher beside it, with the
 // folder it was started in as the drive; so does one whose inherited descriptor names no
 // machine. Without that it would poll a keyboard nobody feeds, on a private machine, and never
-// end; under the headless monitor with no script it ends at its first wait.
+// end; here, with neither a display nor a terminal, the launcher it became says that nothing can
+// show the suite and ends.
 TEST(Launcher, AProgramStartedDirectlyRunsUnderTheLauncher) {
   Scratch scratch;
   fs::path bin = scratch.root() / "bin";
@@ -320,7 +321,8 @@ TEST(Launcher, AProgramStartedDirectlyRunsUnderTheLauncher) {
     spec.guard = 10s;
     ProcessResult result = run_process(spec);
     EXPECT_FALSE(result.hung) << "the program did not find the launcher; " << inherited;
-    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.status, 2) << result.errors;
+    EXPECT_NE(result.errors.find("nothing can show the suite"), std::string::npos) << result.errors;
   }
 }
 
@@ -343,7 +345,7 @@ TEST(Launcher, WithoutADefaultQueueWhatIsPrintedGoesToLpt1TxtInTheDrive) {
 }
 
 // Printing through a real CUPS: a scheduler of the test's own with a raw queue whose backend
-// captures every job. The stand-in prints a line on "p" and starts over on "r".
+// captures every job. The stand-in prints a line on "p" and starts over on "s".
 class PrintQueue : public ::testing::Test {
  protected:
   void SetUp() override {
