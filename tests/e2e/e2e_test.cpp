@@ -353,8 +353,10 @@ class PrintQueue : public ::testing::Test {
     cups_ = CupsServer::start(scratch_.root() / "cups", &why);
     PQ_REQUIRE_SETUP(cups_, why);
     PQ_REQUIRE_SETUP(cups_->add_capture_queue("capture", &why), why);
-    scratch_.install("PQMENU.EXE", path_of("stand_in"));
+    scratch_.install("PQMENU.EXE", path_of(first_program()));
   }
+
+  virtual std::string first_program() const { return "stand_in"; }
 
   // The launcher on the keys, reaching this scheduler; its spool in the scratch folder.
   ProcessResult print(const std::string& keys, std::vector<std::string> arguments) {
@@ -415,6 +417,23 @@ TEST_F(PrintQueue, ARefusedJobIsReportedAndKept) {
   kept = kept.substr(0, kept.find('\n'));
   EXPECT_TRUE(kept.starts_with(scratch_.root().string())) << kept;
   EXPECT_EQ(read_whole(kept), kStandInLine);
+}
+
+class MenuPrintQueue : public PrintQueue {
+  std::string first_program() const override { return "menu"; }
+};
+
+// The menu prints a poster through the real queue: each poster is one job of its own, handed
+// over when the menu starts over after it, byte for byte what the printer is to print.
+TEST_F(MenuPrintQueue, EachPosterPrintedIsOneJob) {
+  const fs::path poster = kCases / "print_poster";
+  fs::copy_file(poster / "drive" / "CAT.PIC", scratch_.drive() / "CAT.PIC");
+  ProcessResult result = print("2CAT.PIC<Enter>2cat.pic<Enter>4", {"--printer", "lp:capture"});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  const std::string printed = read_whole(poster / "expected-files" / "printed.txt");
+  EXPECT_EQ(jobs(2), (std::vector<std::string>{printed, printed}));
+  EXPECT_NE(result.errors.find("went to the print queue capture as 2 jobs"), std::string::npos)
+      << result.errors;
 }
 
 }  // namespace
