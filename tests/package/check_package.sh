@@ -6,8 +6,8 @@
 #
 #   check_package.sh BUILD_FOLDER CASE_FOLDER
 #
-# CASE_FOLDER is an end-to-end case of the menu (keys.txt, expected/*.txt): the unpacked suite
-# must give the same screens as the build folder's.
+# CASE_FOLDER holds the first start's key script (keys.txt) and the dumps it must give
+# (expected/*.txt, *.info): the menu, and the displayer listing the samples.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
@@ -96,9 +96,9 @@ status=0
 fresh_user "$home" "$usr/bin/pixelquilter" --monitor headless --keys "$case_folder/keys.txt" \
   --dump "$dumps" 2>"$scratch/launcher.err" || status=$?
 [ "$status" -eq 0 ] || fail "the launcher ended with $status: $(cat "$scratch/launcher.err")"
-for expected in "$case_folder"/expected/*.txt; do
+for expected in "$case_folder"/expected/*; do
   cmp -s "$expected" "$dumps/$(basename "$expected")" ||
-    fail "the dump $(basename "$expected") differs from the build folder's"
+    fail "the dump $(basename "$expected") differs from $expected"
 done
 drive=$home/.local/share/pixelquilter/drive
 link=$(readlink "$drive/PQMENU.EXE" || true)
