@@ -8,10 +8,10 @@
 // reads as a quilt of patches rather than a blur. The poster is read through the console's own
 // disk files, as the suite's programs read it.
 
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,12 +19,13 @@
 
 #include "console/console.h"
 #include "machine/machine.h"
+#include "monitor/png_encoder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr png_byte kBlack = 0, kSeam = 40, kWhite = 255;
+constexpr uint8_t kBlack = 0, kSeam = 40, kWhite = 255;
 
 std::vector<std::string> read_poster(const fs::path& poster) {
   if (chdir(poster.parent_path().c_str()) != 0) return {};
@@ -38,13 +39,13 @@ std::vector<std::string> read_poster(const fs::path& poster) {
 }
 
 // The icon's grey levels, one byte a pixel, row by row.
-std::vector<png_byte> draw(const std::vector<std::string>& rows, int size) {
+std::vector<uint8_t> draw(const std::vector<std::string>& rows, int size) {
   int width = 0;
   for (const std::string& row : rows) width = std::max(width, static_cast<int>(row.size()));
   int height = static_cast<int>(rows.size());
   int block = std::max(1, size / std::max(width, height));
   int left = (size - block * width) / 2, top = (size - block * height) / 2;
-  std::vector<png_byte> pixels(static_cast<size_t>(size) * size, kBlack);
+  std::vector<uint8_t> pixels(static_cast<size_t>(size) * size, kBlack);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < static_cast<int>(rows[y].size()); ++x) {
       if (rows[y][x] != '*') continue;
@@ -61,34 +62,15 @@ std::vector<png_byte> draw(const std::vector<std::string>& rows, int size) {
   return pixels;
 }
 
-// libpng reports its failures with longjmp, so nothing here may need a destructor.
-bool write_grey_png(FILE* file, int size, png_bytep* rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 8,
-               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_rows(png, info, rows);
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
 bool write_icon(const std::vector<std::string>& poster, int size, const fs::path& path) {
-  std::vector<png_byte> pixels = draw(poster, size);
-  std::vector<png_bytep> rows;
+  std::vector<uint8_t> pixels = draw(poster, size);
+  std::vector<const uint8_t*> rows;
   for (int y = 0; y < size; ++y) rows.push_back(pixels.data() + static_cast<size_t>(y) * size);
   std::error_code ignored;
   fs::create_directories(path.parent_path(), ignored);
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  bool written = write_grey_png(file, size, rows.data());
+  bool written = pq::encode_png(file, size, size, pq::PngPixels::grey, rows.data());
   return std::fclose(file) == 0 && written;
 }
 

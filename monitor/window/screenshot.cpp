@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +12,8 @@
 #include <cctype>
 #include <numeric>
 #include <vector>
+
+#include "monitor/png_encoder.h"
 
 namespace pq {
 namespace {
@@ -28,30 +29,6 @@ std::vector<png_byte> rgb_rows(const NativeFrame& frame) {
     bytes[i++] = static_cast<png_byte>(pixel);
   }
   return bytes;
-}
-
-// libpng reports its failures with longjmp, so nothing here may need a destructor.
-bool encode_png(FILE* file, int width, int height, png_bytep* rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  // A 4:3 screen of width x height pixels has pixels (4 / width) wide and (3 / height) tall;
-  // PNG gives the aspect as pixels per unit, across and down.
-  const int across = 3 * width, down = 4 * height, common = std::gcd(across, down);
-  png_set_pHYs(png, info, static_cast<png_uint_32>(across / common),
-               static_cast<png_uint_32>(down / common), PNG_RESOLUTION_UNKNOWN);
-  png_set_rows(png, info, rows);
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
 }
 
 std::string screenshot_name(int number) {
@@ -102,7 +79,12 @@ ScreenshotResult write_new_png(const NativeFrame& frame, const std::string& path
   for (int y = 0; y < frame.height; ++y) {
     rows[static_cast<size_t>(y)] = &bytes[static_cast<size_t>(y) * frame.width * 3];
   }
-  const bool encoded = encode_png(file, frame.width, frame.height, rows.data());
+  // A 4:3 screen of width x height pixels has pixels (4 / width) wide and (3 / height) tall;
+  // PNG gives the aspect as pixels per unit, across and down.
+  const int across = 3 * frame.width, down = 4 * frame.height, common = std::gcd(across, down);
+  const PngAspect aspect{static_cast<uint32_t>(across / common), static_cast<uint32_t>(down / common)};
+  const bool encoded =
+      encode_png(file, frame.width, frame.height, PngPixels::rgb, rows.data(), aspect);
   const bool closed = std::fclose(file) == 0;
   if (!encoded || !closed) {
     result.error = encoded ? std::strerror(errno) : "the PNG could not be written";

@@ -1,10 +1,8 @@
 #include "machine/suite_layout.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
-#include <fstream>
+#include "tests/support/temp_folder.h"
 
 namespace pq {
 namespace {
@@ -15,22 +13,15 @@ namespace fs = std::filesystem;
 // an installed tree (launcher in bin/, programs in lib/pixelquilter/), made of empty stand-ins.
 class SuiteTrees : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pq-layout-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-  }
-  void TearDown() override { fs::remove_all(root); }
-
   fs::path executable(const fs::path& relative) {
     fs::path path = root / relative;
     fs::create_directories(path.parent_path());
-    std::ofstream(path) << "#!/bin/sh\n";
-    chmod(path.c_str(), 0755);
+    test::write_startable_file(path.string());
     return path;
   }
 
-  fs::path root;
+  test::CurrentTempFolder folder;
+  fs::path root = folder.path();
 };
 
 TEST_F(SuiteTrees, TheLauncherFindsTheProgramsBesideItOrInTheLibraryFolder) {
@@ -59,7 +50,7 @@ TEST_F(SuiteTrees, AProgramFindsTheLauncherBesideItOrInTheTreesBinFolder) {
 TEST_F(SuiteTrees, ALauncherBesideTheProgramsThatCannotRunIsPassedOver) {
   fs::path beside = root / "opt/x/lib/pixelquilter/pixelquilter";
   fs::create_directories(beside.parent_path());
-  std::ofstream(beside) << "not executable";
+  test::write_host_file(beside.string(), "not executable");
   fs::path program = executable("opt/x/lib/pixelquilter/PQMENU.EXE");
   EXPECT_EQ(launcher_of_program(program), root / "opt/x/bin/pixelquilter");
 }

@@ -1,10 +1,8 @@
 #include "monitor/launcher/sample_posters.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <fstream>
-#include <sstream>
+#include "tests/support/temp_folder.h"
 
 namespace pq {
 namespace {
@@ -14,9 +12,6 @@ namespace fs = std::filesystem;
 class SamplePosters : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pq-samples-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
     samples = root / "share" / "samples";
     drive = root / "data" / "drive";
     fs::create_directories(samples);
@@ -24,23 +19,18 @@ class SamplePosters : public ::testing::Test {
     write(samples / "CAT.PIC", "* *\r\n\x1a");
     write(samples / "TREE.PIC", " * \r\n\x1a");
   }
-  void TearDown() override { fs::remove_all(root); }
 
   static void write(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    test::write_host_file(path.string(), bytes);
   }
-  static std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
+  static std::string read(const fs::path& path) { return test::read_host_file(path); }
   void give() {
     std::vector<std::string> problems = give_sample_posters(drive, samples);
     EXPECT_TRUE(problems.empty()) << problems.front();
   }
 
-  fs::path root, samples, drive;
+  test::CurrentTempFolder folder;
+  fs::path root = folder.path(), samples, drive;
 };
 
 TEST_F(SamplePosters, ANewDriveGetsEveryPosterOnce) {
