@@ -34,6 +34,7 @@ constexpr NamedKey kNamedKeys[] = {
     {"PgDn", {0, scan_code::kPageDown}},
     {"Ins", {0, scan_code::kInsert}},
     {"Del", {0, scan_code::kDelete}},
+    {"Pad5", {0, scan_code::kKeypad5}},
     {"Ctrl-Left", {0, scan_code::kCtrlLeft}},
     {"Ctrl-Right", {0, scan_code::kCtrlRight}},
     {"Ctrl-Home", {0, scan_code::kCtrlHome}},
