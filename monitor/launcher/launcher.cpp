@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "machine/shared_machine.h"
+#include "monitor/host_folder.h"
 #include "monitor/launcher/chain_start.h"
 #include "monitor/launcher/drive_folder.h"
 #include "monitor/launcher/launcher_options.h"
@@ -35,8 +36,8 @@ std::string default_drive_description() {
 // The drive folder: --dir as it is, else the launcher's own, made ready.
 std::optional<fs::path> drive_for(const LauncherOptions& options, std::string* error) {
   if (options.dir) {
-    if (!fs::is_directory(*options.dir)) {
-      *error = *options.dir + ": no such folder";
+    if (std::optional<std::string> problem = folder_problem(*options.dir, FolderUse::read)) {
+      *error = *options.dir + ": " + *problem;
       return std::nullopt;
     }
     return fs::path(*options.dir);

@@ -175,8 +175,9 @@ F12 saves a screenshot of the screen (PQSHOT01.PNG, ...) in the drive folder. Th
 see F11 and F12. Closing the window ends the programs.
 
 Exit status: 0 when the key script was played out or the programs ended with 0; the programs'
-own status when they ended otherwise; 124 on the timeout; 2 for a wrong command line, a key
-script error or a monitor that this build lacks.
+own status when they ended otherwise; 124 on the timeout; 3 when a screen dump could not be
+written, however the run ended; 2 for a wrong command line, a key script error or one longer
+than 1 MiB, a folder or file that cannot be used, or a monitor that this build lacks.
 )";
 }
 

@@ -327,5 +327,126 @@ TEST(Launcher, AProgramStartedDirectlyRunsUnderTheLauncher) {
   }
 }
 
+// A folder that the user running the launcher cannot read, and that user: root ignores
+// permission bits, so then the launcher runs as "nobody". On CI a fault that cannot be set up
+// fails the test instead of skipping it.
+class UnreadableFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::permissions(scratch.root(), fs::perms(0755));
+    fs::permissions(scratch.drive(), fs::perms(0777));
+    scratch.install("PQMENU.EXE", path_of("menu"));
+    fs::create_directories(secret());
+    std::ofstream(secret() / "keys.txt") << "4";
+    fs::create_directories(secret() / "drive");
+    fs::permissions(secret(), fs::perms::none);
+    if (!folder_denied_to(secret(), user)) {
+      if (faults_must_be_set_up()) FAIL() << "cannot make a folder that the launcher cannot read";
+      GTEST_SKIP() << "cannot make a folder that the launcher cannot read";
+    }
+  }
+  void TearDown() override { fs::permissions(secret(), fs::perms(0700)); }
+
+  fs::path secret() const { return scratch.root() / "secret"; }
+
+  ProcessResult run_as_user(std::vector<std::string> arguments,
+                            std::vector<std::string> environment = environment_without_display()) {
+    ProcessSpec spec;
+    spec.arguments = {kLauncher.string(), "--monitor", "headless"};
+    spec.arguments.insert(spec.arguments.end(), arguments.begin(), arguments.end());
+    spec.folder = scratch.root();
+    spec.environment = std::move(environment);
+    spec.user = user;
+    return run_process(spec);
+  }
+
+  Scratch scratch;
+  std::optional<HostUser> user = user_stopped_by_permissions();
+};
+
+// Every folder or file the launcher cannot use ends it before anything runs with one line that
+// names the path and the reason, and status 2.
+TEST_F(UnreadableFolder, EndsTheLauncherWithOneLineNamingThePathAndTheReason) {
+  const std::string drive = scratch.drive().string();
+  const std::string hidden = secret().string();
+  std::ofstream(scratch.root() / "plain") << "a file";
+  fs::create_directories(scratch.root() / "read-only");
+  fs::permissions(scratch.root() / "read-only", fs::perms(0555));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--dir", hidden}, hidden + ": cannot be read: Permission denied"},
+      {{"--dir", hidden + "/drive"}, hidden + "/drive: cannot be read: Permission denied"},
+      {{"--dir", (scratch.root() / "plain").string()},
+       (scratch.root() / "plain").string() + ": is not a folder"},
+      {{"--dir", (scratch.root() / "missing").string()},
+       (scratch.root() / "missing").string() + ": no such folder"},
+      {{"--dir", drive, "--dump", hidden + "/dumps"},
+       hidden + "/dumps: cannot be made: Permission denied"},
+      {{"--dir", drive, "--dump", (scratch.root() / "read-only").string()},
+       (scratch.root() / "read-only").string() + ": cannot be written: Permission denied"},
+      {{"--dir", drive, "--keys", hidden + "/keys.txt"},
+       hidden + "/keys.txt: cannot read the key script: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult result = run_as_user(c.arguments);
+    EXPECT_EQ(result.status, 2) << c.message;
+    EXPECT_EQ(result.errors, "pixelquilter: " + c.message + "\n");
+  }
+
+  // The launcher's own drive folder, in a home that it cannot read.
+  std::vector<std::string> environment;
+  for (const std::string& entry : environment_without_display()) {
+    if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_DATA_HOME=")) {
+      environment.push_back(entry);
+    }
+  }
+  environment.push_back("HOME=" + hidden);
+  ProcessResult result = run_as_user({"--keys", "-"}, environment);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.errors, "pixelquilter: " + hidden +
+                               "/.local/share/pixelquilter/drive: cannot be made: Permission denied\n");
+}
+
+// A dump that cannot be written says why, the run goes on, and the launcher ends with 3.
+TEST(Launcher, ADumpThatCannotBeWrittenSaysWhyAndEndsWithItsOwnStatus) {
+  Scratch scratch;
+  scratch.install("PQMENU.EXE", path_of("menu"));
+  fs::create_directories(scratch.dumps() / "first.txt");  // a folder where the dump's file goes
+  ProcessResult result = run_launcher(scratch, {"--keys", "-"}, "<dump first>x<dump menu>");
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.errors, "pixelquilter: cannot write " + (scratch.dumps() / "first.txt").string() +
+                               ": Is a directory\n");
+  EXPECT_EQ(read_whole(scratch.dumps() / "menu.txt"),
+            read_whole(kCases / "menu_screen" / "expected" / "menu.txt"));
+}
+
+// With standard error (or all three) closed, the launcher's diagnostics must not land in the
+// machine's memory, which would take the closed descriptor's number: the menu's screen stays
+// the menu's after a dump that failed was reported.
+TEST(Launcher, ClosedStandardDescriptorsKeepDiagnosticsOutOfTheMachine) {
+  const std::vector<int> closings[] = {{2}, {0, 1, 2}};
+  for (const std::vector<int>& closed : closings) {
+    Scratch scratch;
+    scratch.install("PQMENU.EXE", path_of("menu"));
+    fs::create_directories(scratch.dumps() / "first.txt");
+    fs::path keys = scratch.root() / "keys.txt";
+    std::ofstream(keys) << "<dump first>x<dump menu>";
+    ProcessSpec spec;
+    spec.arguments = {kLauncher.string(), "--monitor", "headless", "--dir", scratch.drive().string(),
+                      "--dump", scratch.dumps().string(), "--keys", keys.string()};
+    spec.folder = scratch.root();
+    spec.environment = environment_without_display();
+    spec.closed = closed;
+    ProcessResult result = run_process(spec);
+    EXPECT_EQ(result.status, 3) << closed.size();
+    EXPECT_EQ(read_whole(scratch.dumps() / "menu.txt"),
+              read_whole(kCases / "menu_screen" / "expected" / "menu.txt"))
+        << closed.size() << " closed";
+  }
+}
+
 }  // namespace
 }  // namespace pq::test

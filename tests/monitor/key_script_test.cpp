@@ -155,6 +155,29 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"a\xC3", 1, 2, "UTF-8"},
         ErrorCase{"\xC0\xAF", 1, 1, "UTF-8"}));  // an overlong "/"
 
+// A broken token as long as a whole file is shown by its first 40 characters only.
+TEST(KeyScript, AnErrorShowsOnlyAShortPieceOfALongToken) {
+  const std::string long_name(1'000'000, 'x');
+  const std::string shown_name = std::string(40, 'x') + "...";
+  std::string accents;
+  for (int i = 0; i < 50; ++i) accents += "\xC3\xA9";  // é, two bytes each
+  const std::pair<std::string, std::string> cases[] = {
+      {"<" + long_name + ">", "unknown token <" + shown_name + ">"},
+      {"<" + long_name + "\n", "the token \"<" + shown_name + "\" is not closed by \">\" on its line"},
+      {"<code " + long_name + ">", "malformed token <code " + std::string(35, 'x') + "...>"},
+      {"<dump " + long_name + ">", "malformed token <dump " + shown_name + ">"},
+      {"<" + accents + ">", "unknown token <" + accents.substr(0, 80) + "...>"},
+      {"<" + std::string(40, 'y') + ">", "unknown token <" + std::string(40, 'y') + ">"},
+  };
+  for (const auto& [script, message] : cases) {
+    auto parsed = parse_key_script(script);
+    ASSERT_TRUE(std::holds_alternative<KeyScriptError>(parsed)) << message;
+    const std::string& got = std::get<KeyScriptError>(parsed).message;
+    EXPECT_EQ(got.substr(0, message.size()), message);
+    EXPECT_LT(got.size(), 200u) << message;
+  }
+}
+
 TEST(KeyScript, AStepKnowsWhereItStands) {
   auto parsed = parse_key_script("a\n\n<ahead>bc</ahead><dump x>");
   const auto& steps = std::get<KeyScript>(parsed).steps;
