@@ -44,6 +44,8 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
                                  const char* drive, pid_t launcher, int report) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != launcher) _exit(127);
+  // A group of its own: the launcher ends the chain with everything its programs started.
+  setpgid(0, 0);
   int failure = 0;
   if (chdir(drive) != 0) {
     failure = errno;
@@ -90,6 +92,9 @@ std::optional<ProgramChain> start_chain(const fs::path& program, const fs::path&
     return std::nullopt;
   }
   pid_t launcher = getpid();
+  // A process that a program started and left behind comes to the launcher, which can then
+  // reap it when it ends the chain's group.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
   pid_t child = fork();
   if (child < 0) {
     *error = std::string("fork: ") + std::strerror(errno);
@@ -103,6 +108,9 @@ std::optional<ProgramChain> start_chain(const fs::path& program, const fs::path&
                    report[1]);
   }
   close(report[1]);
+  // Also here, so that the group is there before the launcher ever signals it; after the exec
+  // the child can no longer be moved, which is no matter, since it moved itself.
+  setpgid(child, child);
   int failure = 0;
   ssize_t got = 0;
   do {
@@ -111,7 +119,7 @@ std::optional<ProgramChain> start_chain(const fs::path& program, const fs::path&
   close(report[0]);
   ProgramChain chain(child);
   if (got == static_cast<ssize_t>(sizeof failure)) {
-    chain.wait();
+    chain.terminate();
     *error = "cannot start " + program_path + ": " + std::strerror(failure);
     return std::nullopt;
   }

@@ -165,7 +165,9 @@ Options:
                     output is one, else headless.
   --keys FILE       headless: the key script to type (- for standard input)
   --dump DIR        headless: the folder that screen dumps are written to
-  --timeout SECONDS headless: the longest run, 30 by default; then exit status 124
+  --timeout SECONDS headless: the longest run, 30 by default; then the programs and what
+                    they started are ended (SIGKILL a second after SIGTERM) with exit
+                    status 124
   --help            show this text
   --version         show the version
 

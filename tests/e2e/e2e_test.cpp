@@ -6,10 +6,12 @@
 // before it is committed.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <optional>
 #include <cstdlib>
 #include <fstream>
@@ -445,6 +447,45 @@ TEST(Launcher, ClosedStandardDescriptorsKeepDiagnosticsOutOfTheMachine) {
     EXPECT_EQ(read_whole(scratch.dumps() / "menu.txt"),
               read_whole(kCases / "menu_screen" / "expected" / "menu.txt"))
         << closed.size() << " closed";
+  }
+}
+
+// Whether the process is gone: no such process, or a zombie that nobody has reaped yet.
+bool process_is_gone(pid_t pid) {
+  if (kill(pid, 0) != 0) return errno == ESRCH;
+  std::string stat = read_whole("/proc/" + std::to_string(pid) + "/stat");
+  size_t after_name = stat.rfind(')');
+  return after_name != std::string::npos && stat.compare(after_name, 3, ") Z") == 0;
+}
+
+// The launcher's end is a hard one: a program deaf to SIGTERM is killed after a short grace,
+// and so is a process it started, however the run came to its end.
+TEST(Launcher, EndsEveryProcessOfTheChainHowEverTheRunEnds) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const Case cases[] = {
+      {"timed out", "sh", {"--timeout", "1"}, 124},
+      {"script played out", "s", {}, 0},
+      {"the program ended", "sq", {}, 0},
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    scratch.install("PQSHOW.EXE", path_of("stand_in"));
+    std::vector<std::string> arguments = {"--keys", "-"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    arguments.push_back("PQSHOW.EXE");
+    ProcessResult result = run_launcher(scratch, arguments, c.keys);
+    EXPECT_FALSE(result.hung) << c.what << ": the launcher did not end";
+    EXPECT_EQ(result.status, c.status) << c.what << ": " << result.errors;
+    std::ifstream pid_file(scratch.drive() / "HELPER.PID");
+    pid_t helper = 0;
+    ASSERT_TRUE(pid_file >> helper) << c.what << ": the stand-in started no helper";
+    EXPECT_TRUE(process_is_gone(helper)) << c.what << ": the program's helper outlived the launcher";
+    kill(helper, SIGKILL);
   }
 }
 

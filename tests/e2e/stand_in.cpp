@@ -5,7 +5,13 @@
 //   m  starts PQMENU.EXE           g  mode 1 with a line of text and a few pixels
 //   b  beeps                       h  works on without ever polling again
 //   q  ends the program            any key  is shown as [CODE] or [0,SCAN]
+//   s  turns deaf to SIGTERM and starts a helper process, deaf too, that waits for ever; its
+//      pid is written to HELPER.PID in the current folder
 
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -36,6 +42,7 @@ class StandIn : public pq::Program {
       case 5:
         if (key == "g") draw_in_mode_1();
         if (key == "h") return 6;
+        if (key == "s") start_stubborn_helper();
         return 2;
       case 6:
         return 6;
@@ -48,6 +55,15 @@ class StandIn : public pq::Program {
     std::string text = "[" + std::to_string(key.code_at(0));
     if (key.length() == 2) text += "," + std::to_string(key.code_at(1));
     return pq::Text(text + "]");
+  }
+
+  static void start_stubborn_helper() {
+    std::signal(SIGTERM, SIG_IGN);
+    pid_t helper = fork();
+    if (helper == 0) {
+      for (;;) pause();
+    }
+    std::ofstream("HELPER.PID") << helper << "\n";
   }
 
   void draw_in_mode_1() {
