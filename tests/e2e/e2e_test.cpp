@@ -489,5 +489,46 @@ TEST(Launcher, EndsEveryProcessOfTheChainHowEverTheRunEnds) {
   }
 }
 
+// A program that can have no machine (no launcher beside it, or a launcher that gave it none
+// when it started over) says on standard error how to start the suite and ends, instead of
+// polling a private machine that nobody sees.
+TEST(Launcher, AProgramWithNoMachineSaysHowToStartTheSuite) {
+  Scratch scratch;
+  fs::path alone = scratch.root() / "alone";
+  fs::path bin = scratch.root() / "bin";
+  fs::create_directories(alone);
+  fs::create_directories(bin);
+  fs::copy_file(path_of("stand_in"), alone / "PQSHOW.EXE");
+  fs::copy_file(path_of("stand_in"), bin / "PQSHOW.EXE");
+  fs::copy_file(kLauncher, bin / "pixelquilter");
+  struct Case {
+    fs::path program;
+    std::vector<std::string> environment;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {alone / "PQSHOW.EXE", {}, "PQSHOW.EXE: no launcher " + (alone / "pixelquilter").string() +
+                                     " is beside it: No such file or directory\n"},
+      {bin / "PQSHOW.EXE", {"PIXELQUILTER_STARTED_OVER=1"},
+       "PQSHOW.EXE: the launcher it started over with gave it no machine"},
+      {bin / "PQSHOW.EXE", {"PIXELQUILTER_STARTED_OVER=1", "PIXELQUILTER_MACHINE_FD=0"},
+       "PQSHOW.EXE: the launcher it started over with gave it no machine"},
+  };
+  for (const Case& c : cases) {
+    ProcessSpec spec;
+    spec.arguments = {c.program.string()};
+    spec.folder = c.program.parent_path();
+    spec.environment = environment_without_display();
+    spec.environment.insert(spec.environment.end(), c.environment.begin(), c.environment.end());
+    spec.guard = 10s;
+    ProcessResult result = run_process(spec);
+    ASSERT_FALSE(result.hung) << c.reason;
+    EXPECT_EQ(result.status, 1) << c.reason;
+    EXPECT_TRUE(result.errors.starts_with(c.reason)) << result.errors;
+    EXPECT_NE(result.errors.find("Start the suite with the launcher\npixelquilter"), std::string::npos)
+        << result.errors;
+  }
+}
+
 }  // namespace
 }  // namespace pq::test
