@@ -20,6 +20,9 @@ packages=(
   libsdl2-dev libpng-dev zlib1g-dev
   console-setup-linux console-data
   xvfb xauth xdotool libx11-dev
+  # LPT1 on the system's print queue goes through CUPS's lp; the printing tests run a cupsd of
+  # their own.
+  cups-client cups-daemon
 )
 
 install_missing_packages() {

@@ -10,6 +10,7 @@
 #include "monitor/launcher/drive_folder.h"
 #include "monitor/launcher/launcher_options.h"
 #include "monitor/launcher/monitor_choice.h"
+#include "monitor/launcher/printer_host.h"
 
 namespace pq {
 namespace {
@@ -75,6 +76,10 @@ int run_launcher(const std::vector<std::string>& arguments) {
   if (!program) return fail(kUsageStatus, error);
   std::optional<SharedMachine> machine = SharedMachine::create(&error);
   if (!machine) return fail(1, "cannot make the machine: " + error);
+  PrinterChoice printer_choice = options.printer ? *options.printer : default_printer_choice(*drive);
+  std::unique_ptr<PrinterHost> printer =
+      PrinterHost::start(machine->state(), printer_choice, options.printer_fault, &error);
+  if (!printer) return fail(1, error);
   MonitorKind kind = choose_monitor_here(options);
   std::unique_ptr<Monitor> monitor = make_monitor(kind, options, *drive, machine->state(), &error);
   if (!monitor) return fail(kUsageStatus, error);
@@ -82,6 +87,7 @@ int run_launcher(const std::vector<std::string>& arguments) {
   if (!chain) return fail(1, error);
   int status = monitor->watch(*chain);
   chain->terminate();
+  for (const std::string& line : printer->finish()) std::fprintf(stderr, "pixelquilter: %s\n", line.c_str());
   return status;
 }
 

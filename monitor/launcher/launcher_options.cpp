@@ -72,7 +72,7 @@ class OptionReader {
     if (name == "--help" || name == "-h") return flag(name, inline_value, options_.help);
     if (name == "--version") return flag(name, inline_value, options_.version);
     if (name == "--dir" || name == "--monitor" || name == "--keys" || name == "--dump" ||
-        name == "--timeout") {
+        name == "--timeout" || name == "--printer" || name == "--printer-fault") {
       std::optional<std::string> value = inline_value ? inline_value : next_value(name);
       if (value) valued(name, *value);
       return;
@@ -109,6 +109,16 @@ class OptionReader {
       options_.monitor = monitor_kind_named(value);
       if (!options_.monitor) {
         error_ = UsageError{"--monitor is window, terminal or headless, not \"" + value + "\""};
+      }
+    } else if (name == "--printer") {
+      options_.printer = printer_choice_named(value);
+      if (!options_.printer) {
+        error_ = UsageError{"--printer is file:PATH, lp, lp:QUEUE or none, not \"" + value + "\""};
+      }
+    } else if (name == "--printer-fault") {
+      options_.printer_fault = printer_fault_named(value);
+      if (!options_.printer_fault) {
+        error_ = UsageError{"--printer-fault is timeout@N, fault@N or paper@N, not \"" + value + "\""};
       }
     } else if (name == "--timeout") {
       options_.timeout = timeout_of(value);
@@ -168,6 +178,15 @@ Options:
   --timeout SECONDS headless: the longest run, 30 by default; then the programs and what
                     they started are ended (SIGKILL a second after SIGTERM) with exit
                     status 124
+  --printer WHERE   what LPT1 is. file:PATH appends everything printed to PATH; lp prints
+                    each print run as one raw job on the default CUPS queue, lp:QUEUE on
+                    that queue (through the lp command); none gives the machine no printer
+                    port, so printing is "Device Unavailable". By default lp when the
+                    system has a default print queue, else file:LPT1.TXT in the drive
+                    folder. At the end the launcher says where what was printed went.
+  --printer-fault KIND@N
+                    the printer takes N characters over the whole run, then answers every
+                    further one with KIND: timeout, fault or paper (out of paper)
   --help            show this text
   --version         show the version
 

@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "monitor/launcher/printer_choice.h"
+
 namespace pq {
 
 enum class MonitorKind { window, terminal, headless };
@@ -18,6 +20,8 @@ struct LauncherOptions {
   std::optional<std::string> keys;     // headless: the key script, "-" for standard input
   std::optional<std::string> dump;     // headless: the dump folder
   std::optional<std::chrono::milliseconds> timeout;  // headless; 30 s when not given
+  std::optional<PrinterChoice> printer;  // none: the default queue if there is one, else a file
+  std::optional<PrinterFaultChoice> printer_fault;
   bool help = false;
   bool version = false;
 

@@ -19,13 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_whole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 std::vector<char*> pointers_to(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
   for (std::string& s : strings) pointers.push_back(s.data());
@@ -40,6 +33,13 @@ int status_of(int wait_status) {
 }
 
 }  // namespace
+
+std::string read_whole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
 
 ProcessResult run_process(const ProcessSpec& spec) {
   char pattern[] = "/tmp/pq-run-XXXXXX";
@@ -105,11 +105,6 @@ bool folder_denied_to(const fs::path& folder, const std::optional<HostUser>& spe
   probe.user = spec_user;
   ProcessResult result = run_process(probe);
   return result.status == 2;  // ls: a folder it cannot open
-}
-
-bool faults_must_be_set_up() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string(ci) == "true";
 }
 
 std::vector<std::string> environment_without_display() {

@@ -36,6 +36,9 @@ struct ProcessSpec {
 
 ProcessResult run_process(const ProcessSpec& spec);
 
+// The whole file's bytes; empty when it cannot be read.
+std::string read_whole(const std::filesystem::path& path);
+
 // A user whom permission bits stop, for the tests of folders that cannot be read: root ignores
 // them, so a test run as root runs the launcher as "nobody"; any other user is stopped by them
 // already and stays itself (none then).
@@ -44,9 +47,6 @@ std::optional<HostUser> user_stopped_by_permissions();
 // Whether `folder` really cannot be listed by the user that `spec_user` names (none: this
 // process's own), so that a test knows its fault is set up.
 bool folder_denied_to(const std::filesystem::path& folder, const std::optional<HostUser>& spec_user);
-
-// Whether a test that cannot set its fault up must fail rather than skip: on CI it must.
-bool faults_must_be_set_up();
 
 // This process's environment without what would let a launcher open a window or a terminal.
 std::vector<std::string> environment_without_display();

@@ -4,7 +4,10 @@
 //
 //   m  starts PQMENU.EXE           g  mode 1 with a line of text and a few pixels
 //   b  beeps                       h  works on without ever polling again
+//   p  prints a line on LPT1       r  starts over
 //   q  ends the program            any key  is shown as [CODE] or [0,SCAN]
+//   r  reads a line after the prompt "? " and shows it in quotation marks on the next row
+//   j  the cursor to row 24, column 30, where an input soon scrolls
 //   s  turns deaf to SIGTERM and starts a helper process, deaf too, that waits for ever; its
 //      pid is written to HELPER.PID in the current folder
 
@@ -38,14 +41,24 @@ class StandIn : public pq::Program {
         if (key == "m") con.start_program("PQMENU.EXE");
         if (key == "q") con.end_program();
         if (key == "b") con.print_text(pq::char_text(7), pq::ItemEnd::stay);
+        if (key == "p") con.print_on_printer("Printed by the stand-in");
+        if (key == "r") con.restart_program();
         return 5;
       case 5:
         if (key == "g") draw_in_mode_1();
         if (key == "h") return 6;
+        if (key == "j") con.move_cursor(24, 30);
+        if (key == "r") return 7;
         if (key == "s") start_stubborn_helper();
         return 2;
       case 6:
         return 6;
+      case 7:
+        line_read = con.read_line("? ");
+        return 8;
+      case 8:
+        con.print_text("\"" + line_read + "\"", pq::ItemEnd::line_end);
+        return 2;
     }
     return pq::kPastLastLine;
   }
@@ -75,6 +88,7 @@ class StandIn : public pq::Program {
 
   pq::Console& con;
   pq::Text key;
+  pq::Text line_read;
 };
 
 }  // namespace
