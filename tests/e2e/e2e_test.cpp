@@ -572,7 +572,7 @@ class PrintQueue : public ::testing::Test {
 const std::string kStandInLine = "Printed by the stand-in\r\n";
 
 TEST_F(PrintQueue, EachPrintRunIsOneRawJobHandedOverAtARestartAndAtTheEnd) {
-  ProcessResult result = print("pprpq", {"--printer", "lp:capture"});
+  ProcessResult result = print("ppspq", {"--printer", "lp:capture"});
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(jobs(2), (std::vector<std::string>{kStandInLine + kStandInLine, kStandInLine}));
   EXPECT_NE(result.errors.find("went to the print queue capture as 2 jobs"), std::string::npos)

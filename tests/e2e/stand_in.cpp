@@ -4,7 +4,7 @@
 //
 //   m  starts PQMENU.EXE           g  mode 1 with a line of text and a few pixels
 //   b  beeps                       h  works on without ever polling again
-//   p  prints a line on LPT1       r  starts over
+//   p  prints a line on LPT1       s  starts over
 //   q  ends the program            any key  is shown as [CODE] or [0,SCAN]
 //   r  reads a line after the prompt "? " and shows it in quotation marks on the next row
 //   j  the cursor to row 24, column 30, where an input soon scrolls
@@ -42,7 +42,7 @@ class StandIn : public pq::Program {
         if (key == "q") con.end_program();
         if (key == "b") con.print_text(pq::char_text(7), pq::ItemEnd::stay);
         if (key == "p") con.print_on_printer("Printed by the stand-in");
-        if (key == "r") con.restart_program();
+        if (key == "s") con.restart_program();
         return 5;
       case 5:
         if (key == "g") draw_in_mode_1();
