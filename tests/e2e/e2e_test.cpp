@@ -462,9 +462,9 @@ TEST(Launcher, EndsEveryProcessOfTheChainHowEverTheRunEnds) {
     int status;
   };
   const Case cases[] = {
-      {"timed out", "sh", {"--timeout", "1"}, 124},
-      {"script played out", "s", {}, 0},
-      {"the program ended", "sq", {}, 0},
+      {"timed out", "dh", {"--timeout", "1"}, 124},
+      {"script played out", "d", {}, 0},
+      {"the program ended", "dq", {}, 0},
   };
   for (const Case& c : cases) {
     Scratch scratch;

@@ -8,7 +8,7 @@
 //   q  ends the program            any key  is shown as [CODE] or [0,SCAN]
 //   r  reads a line after the prompt "? " and shows it in quotation marks on the next row
 //   j  the cursor to row 24, column 30, where an input soon scrolls
-//   s  turns deaf to SIGTERM and starts a helper process, deaf too, that waits for ever; its
+//   d  turns deaf to SIGTERM and starts a helper process, deaf too, that waits for ever; its
 //      pid is written to HELPER.PID in the current folder
 
 #include <unistd.h>
@@ -49,7 +49,7 @@ class StandIn : public pq::Program {
         if (key == "h") return 6;
         if (key == "j") con.move_cursor(24, 30);
         if (key == "r") return 7;
-        if (key == "s") start_stubborn_helper();
+        if (key == "d") start_stubborn_helper();
         return 2;
       case 6:
         return 6;
