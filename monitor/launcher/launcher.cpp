@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
+#include "machine/disk_drives.h"
 #include "machine/shared_machine.h"
 #include "monitor/host_folder.h"
 #include "monitor/launcher/chain_start.h"
@@ -52,6 +54,22 @@ std::optional<fs::path> drive_for(const LauncherOptions& options, std::string* e
   return drive;
 }
 
+// The --drive folders, made absolute (the programs run in the drive folder) and handed down the
+// chain in the environment; every one must be a folder.
+bool mount_drives(const LauncherOptions& options, std::string* error) {
+  std::map<char, std::string> mounts;
+  for (const auto& [letter, folder] : options.drives) {
+    if (std::optional<std::string> problem = folder_problem(folder, FolderUse::read)) {
+      *error = "--drive " + std::string(1, letter) + ": " + folder + ": " + *problem;
+      return false;
+    }
+    std::error_code failure;
+    mounts[letter] = fs::absolute(folder, failure).lexically_normal().string();
+  }
+  publish_drive_mounts(mounts);
+  return true;
+}
+
 }  // namespace
 
 int run_launcher(const std::vector<std::string>& arguments) {
@@ -72,6 +90,7 @@ int run_launcher(const std::vector<std::string>& arguments) {
   std::string error;
   std::optional<fs::path> drive = drive_for(options, &error);
   if (!drive) return fail(kUsageStatus, error);
+  if (!mount_drives(options, &error)) return fail(kUsageStatus, error);
   std::optional<fs::path> program = find_first_program(*drive, options.program, &error);
   if (!program) return fail(kUsageStatus, error);
   std::optional<SharedMachine> machine = SharedMachine::create(&error);

@@ -33,6 +33,15 @@ std::optional<std::chrono::milliseconds> timeout_of(const std::string& text) {
   return std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
 }
 
+// "D=/home/me/posters": a drive letter A to Y other than C, "=", a folder.
+std::optional<std::pair<char, std::string>> drive_mount_of(const std::string& text) {
+  if (text.size() < 3 || text[1] != '=') return std::nullopt;
+  char letter = text[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Y' || letter == 'C') return std::nullopt;
+  return std::pair<char, std::string>{letter, text.substr(2)};
+}
+
 class OptionReader {
  public:
   explicit OptionReader(const std::vector<std::string>& arguments) : arguments_(arguments) {}
@@ -71,6 +80,11 @@ class OptionReader {
     }
     if (name == "--help" || name == "-h") return flag(name, inline_value, options_.help);
     if (name == "--version") return flag(name, inline_value, options_.version);
+    if (name == "--drive") {
+      std::optional<std::string> value = inline_value ? inline_value : next_value(name);
+      if (value) drive(*value);
+      return;
+    }
     if (name == "--dir" || name == "--monitor" || name == "--keys" || name == "--dump" ||
         name == "--timeout" || name == "--printer" || name == "--printer-fault") {
       std::optional<std::string> value = inline_value ? inline_value : next_value(name);
@@ -128,6 +142,15 @@ class OptionReader {
     }
   }
 
+  void drive(const std::string& value) {
+    std::optional<std::pair<char, std::string>> mount = drive_mount_of(value);
+    if (!mount) {
+      error_ = UsageError{"--drive needs LETTER=DIR with a letter from A to Y other than C (C: is the drive folder), not \"" + value + "\""};
+    } else if (!options_.drives.emplace(*mount).second) {
+      error_ = UsageError{std::string("--drive ") + mount->first + ": is given twice"};
+    }
+  }
+
   const std::vector<std::string>& arguments_;
   size_t index_ = 0;
   LauncherOptions options_;
@@ -170,6 +193,10 @@ Options:
                     else ~/.local/share/pixelquilter/drive, here
                       )" + default_drive_folder + R"(
                     which it creates and links the suite's three programs into.
+  --drive L=DIR     mounts DIR as drive L: of the virtual disk (a letter from A to Y other
+                    than C, which is the drive folder); may be given for several letters.
+                    The programs reach a file there as L:NAME.EXT; a letter with no drive
+                    is "Disk not Ready".
   --monitor KIND    how the machine is shown: window, terminal or headless. By default a
                     window where a display can be opened, else the terminal when standard
                     output is one, else headless.

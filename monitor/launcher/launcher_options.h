@@ -2,6 +2,7 @@
 // The launcher's command line: pixelquilter [OPTIONS] [PROGRAM].
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -22,6 +23,9 @@ struct LauncherOptions {
   std::optional<std::chrono::milliseconds> timeout;  // headless; 30 s when not given
   std::optional<PrinterChoice> printer;  // none: the default queue if there is one, else a file
   std::optional<PrinterFaultChoice> printer_fault;
+  // --drive LETTER=DIR: further drives of the virtual disk by upper-case letter (not C:, which
+  // is the drive folder).
+  std::map<char, std::string> drives;
   bool help = false;
   bool version = false;
 

@@ -385,6 +385,9 @@ TEST_F(UnreadableFolder, EndsTheLauncherWithOneLineNamingThePathAndTheReason) {
        (scratch.root() / "read-only").string() + ": cannot be written: Permission denied"},
       {{"--dir", drive, "--keys", hidden + "/keys.txt"},
        hidden + "/keys.txt: cannot read the key script: Permission denied"},
+      {{"--dir", drive, "--drive", "D=" + hidden}, "--drive D: " + hidden + ": cannot be read: Permission denied"},
+      {{"--dir", drive, "--drive", "D=" + (scratch.root() / "plain").string()},
+       "--drive D: " + (scratch.root() / "plain").string() + ": is not a folder"},
   };
   for (const Case& c : cases) {
     ProcessResult result = run_as_user(c.arguments);
@@ -462,9 +465,9 @@ TEST(Launcher, EndsEveryProcessOfTheChainHowEverTheRunEnds) {
     int status;
   };
   const Case cases[] = {
-      {"timed out", "dh", {"--timeout", "1"}, 124},
-      {"script played out", "d", {}, 0},
-      {"the program ended", "dq", {}, 0},
+      {"timed out", "kh", {"--timeout", "1"}, 124},
+      {"script played out", "k", {}, 0},
+      {"the program ended", "kq", {}, 0},
   };
   for (const Case& c : cases) {
     Scratch scratch;

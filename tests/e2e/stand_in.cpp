@@ -8,7 +8,10 @@
 //   q  ends the program            any key  is shown as [CODE] or [0,SCAN]
 //   r  reads a line after the prompt "? " and shows it in quotation marks on the next row
 //   j  the cursor to row 24, column 30, where an input soon scrolls
-//   d  turns deaf to SIGTERM and starts a helper process, deaf too, that waits for ever; its
+//   l  lists the files of C:       d  lists the files of D:
+//   w  opens SAVED.PIC as file 1 and writes a line to it, leaving it open
+//   n  lists *.NON, which nothing matches
+//   k  turns deaf to SIGTERM and starts a helper process, deaf too, that waits for ever; its
 //      pid is written to HELPER.PID in the current folder
 
 #include <unistd.h>
@@ -46,10 +49,18 @@ class StandIn : public pq::Program {
         return 5;
       case 5:
         if (key == "g") draw_in_mode_1();
+        if (key == "l" || key == "d" || key == "n") {
+          con.end_line();
+          con.list_files(key == "l" ? "*.*" : key == "d" ? "D:*.*" : "*.NON");
+        }
+        if (key == "w") {
+          con.open_file(1, "SAVED.PIC", "O");
+          con.write_file(1, "* * written by the stand-in", true);
+        }
         if (key == "h") return 6;
         if (key == "j") con.move_cursor(24, 30);
         if (key == "r") return 7;
-        if (key == "d") start_stubborn_helper();
+        if (key == "k") start_stubborn_helper();
         return 2;
       case 6:
         return 6;

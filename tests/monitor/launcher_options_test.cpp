@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <ostream>
 
 namespace pq {
@@ -96,6 +98,13 @@ TEST(LauncherOptions, ReadsThePrinterFault) {
   }
 }
 
+TEST(LauncherOptions, MountsDrivesByLetter) {
+  auto parsed = parse_launcher_options({"--drive", "d=/posters", "--drive=Y=rel/dir", "--drive", "A=x=y"});
+  ASSERT_TRUE(std::holds_alternative<LauncherOptions>(parsed));
+  const std::map<char, std::string> expected{{'A', "x=y"}, {'D', "/posters"}, {'Y', "rel/dir"}};
+  EXPECT_EQ(std::get<LauncherOptions>(parsed).drives, expected);
+}
+
 struct BadCase {
   Arguments arguments;
   const char* message_part;
@@ -128,6 +137,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--timeout", "1.2.3"}, "--timeout"},
                       BadCase{{"--timeout", "100000"}, "--timeout"},
                       BadCase{{"--help=yes"}, "takes no value"},
+                      BadCase{{"--drive"}, "--drive needs a value"},
+                      BadCase{{"--drive", "C=/x"}, "other than C"},
+                      BadCase{{"--drive", "Z=/x"}, "LETTER=DIR"},
+                      BadCase{{"--drive", "D="}, "LETTER=DIR"},
+                      BadCase{{"--drive", "D:/x"}, "LETTER=DIR"},
+                      BadCase{{"--drive", "DE=/x"}, "LETTER=DIR"},
+                      BadCase{{"--drive", "D=/a", "--drive", "d=/b"}, "D: is given twice"},
                       BadCase{{"PQMENU", "PQSHOW"}, "only one PROGRAM"},
                       BadCase{{"--monitor", "window", "--keys", "k"}, "headless monitor only"},
                       BadCase{{"--dump", "d", "--monitor=terminal"}, "headless monitor only"},
