@@ -1,16 +1,12 @@
 #include "menu/menu_program.h"
 
+#include "console/box_drawing.h"
+
 namespace pq::menu {
 
 namespace {
 
-// Code page 437's double-line box characters.
-constexpr int kTopLeft = 201;
-constexpr int kTopRight = 187;
-constexpr int kBottomLeft = 200;
-constexpr int kBottomRight = 188;
-constexpr int kHorizontal = 205;
-constexpr int kVertical = 186;
+using namespace box_drawing;
 
 constexpr int kBoxColumn = 25;
 constexpr int kBoxInside = 31;
