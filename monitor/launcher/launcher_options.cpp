@@ -203,7 +203,9 @@ Options:
                     output is one; the headless monitor only when asked for.
   --keys FILE       headless: the key script to type (- for standard input)
   --dump DIR        headless: the folder that screen dumps are written to
-  --timeout SECONDS headless: the longest run, 30 by default; then exit status 124
+  --timeout SECONDS headless: the longest run, 30 by default; then the programs and what
+                    they started are ended (SIGKILL a second after SIGTERM) with exit
+                    status 124
   --printer WHERE   what LPT1 is. file:PATH appends everything printed to PATH; lp prints
                     each print run as one raw job on the default CUPS queue, lp:QUEUE on
                     that queue (through the lp command); none gives the machine no printer
@@ -229,8 +231,10 @@ picture says which. Alt with a key is Escape and the key at once, as terminals s
          R"( ends the programs and leaves. The beep is the terminal's bell.
 
 Exit status: 0 when the key script was played out or the programs ended with 0; the programs'
-own status when they ended otherwise; 124 on the timeout; 2 for a wrong command line, a key
-script error, a monitor that cannot work here, or when nothing can show the suite.
+own status when they ended otherwise; 124 on the timeout; 3 when a screen dump could not be
+written, however the run ended; 2 for a wrong command line, a key script error or one longer
+than 1 MiB, a folder or file that cannot be used, a monitor that cannot work here, or when
+nothing can show the suite.
 )";
 }
 
