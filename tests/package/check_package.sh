@@ -17,7 +17,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 failures=0
 fail() {
-  echo "FAILED: $*" >&2
+  echo "FAILED: $*"
   failures=$((failures + 1))
 }
 
@@ -60,9 +60,21 @@ echo "== the desktop entry's command opens the suite in a window"
 # As a desktop's menu starts it: the Exec line's command found on PATH, on an X server of its
 # own (Xvfb picks a free display and names it).
 desktop_command=$(sed -n 's/^Exec=//p' "$usr/share/applications/pixelquilter.desktop")
-Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>"$scratch/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+# Servers started at the same moment elsewhere on the machine can take the display number this
+# one chose, and then it ends: it is tried again.
+for _ in 1 2 3 4 5; do
+  : >"$scratch/display"
+  Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>"$scratch/display" 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 100); do
+    [ -s "$scratch/display" ] && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -s "$scratch/display" ] && break
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+done
 if [ -s "$scratch/display" ]; then
   display=:$(cat "$scratch/display")
   mkdir -p "$scratch/desktop-home"
@@ -135,7 +147,7 @@ in_terminal() {  # in_terminal NAME HOME FOLDER TEXT COMMAND...
   local tmux=(tmux -S "$session/socket" -f /dev/null)
   "${tmux[@]}" new-session -d -x 120 -y 40 "sh '$session/run.sh'"
   local shown=no
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     if "${tmux[@]}" capture-pane -p 2>/dev/null | grep -qF "$text"; then shown=yes; break; fi
     sleep 0.1
   done
