@@ -39,32 +39,38 @@ std::string place_text(const ScriptPlace& place) {
 
 }  // namespace
 
+std::optional<KeyScript> load_key_script(const std::string& file, std::string* error) {
+  std::string shown = file == "-" ? "<stdin>" : file;
+  std::optional<std::string> text = read_script(file);
+  if (!text) {
+    *error = shown + ": cannot read the key script";
+    return std::nullopt;
+  }
+  auto parsed = parse_key_script(*text);
+  if (auto* failure = std::get_if<KeyScriptError>(&parsed)) {
+    *error = shown + ":" + place_text(failure->place) + ": " + failure->message;
+    return std::nullopt;
+  }
+  return std::move(std::get<KeyScript>(parsed));
+}
+
+bool make_dump_folder(const fs::path& folder, std::string* error) {
+  std::error_code failure;
+  fs::create_directories(folder, failure);
+  if (fs::is_directory(folder)) return true;
+  *error = folder.string() + ": cannot make the dump folder";
+  return false;
+}
+
 std::unique_ptr<Monitor> make_headless_monitor(const HeadlessSettings& settings,
                                                MachineState& machine, std::string* error) {
   KeyScript script;
   if (settings.keys_file) {
-    const std::string& file = *settings.keys_file;
-    std::string shown = file == "-" ? "<stdin>" : file;
-    std::optional<std::string> text = read_script(file);
-    if (!text) {
-      *error = shown + ": cannot read the key script";
-      return nullptr;
-    }
-    auto parsed = parse_key_script(*text);
-    if (auto* failure = std::get_if<KeyScriptError>(&parsed)) {
-      *error = shown + ":" + place_text(failure->place) + ": " + failure->message;
-      return nullptr;
-    }
-    script = std::move(std::get<KeyScript>(parsed));
+    std::optional<KeyScript> loaded = load_key_script(*settings.keys_file, error);
+    if (!loaded) return nullptr;
+    script = std::move(*loaded);
   }
-  if (settings.dump_folder) {
-    std::error_code failure;
-    fs::create_directories(*settings.dump_folder, failure);
-    if (!fs::is_directory(*settings.dump_folder)) {
-      *error = settings.dump_folder->string() + ": cannot make the dump folder";
-      return nullptr;
-    }
-  }
+  if (settings.dump_folder && !make_dump_folder(*settings.dump_folder, error)) return nullptr;
   return std::make_unique<HeadlessMonitor>(machine, std::move(script), settings.dump_folder,
                                            settings.timeout);
 }
