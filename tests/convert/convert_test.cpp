@@ -166,9 +166,9 @@ TEST_F(ConvertTest, APictureBecomesAPosterFileInTheEditorsForm) {
     ASSERT_EQ(line.size(), 133u);
     ASSERT_EQ(line.find_first_not_of("* "), std::string::npos);
   }
-  // Blocks 0 to 32 of the top row cover the first white pixel; 34 to 66 the black one.
+  // Blocks 0 to 32 of the top row cover only the first pixel, white; 34 to 65 only the black one.
   EXPECT_EQ(lines[0].substr(0, 33), std::string(33, '*'));
-  EXPECT_EQ(lines[0].substr(34, 33), std::string(33, ' '));
+  EXPECT_EQ(lines[0].substr(34, 32), std::string(32, ' '));
   EXPECT_EQ(lines[54].substr(0, 66), std::string(66, ' '));
   EXPECT_EQ(lines[54].substr(67), std::string(66, '*'));
   EXPECT_EQ(folder_names(), (std::vector<std::string>{"SMALL.PIC", "small.png"}));
