@@ -24,6 +24,7 @@
 
 #include "machine/keyboard_buffer.h"
 #include "machine/machine.h"
+#include "monitor/session/session_keys.h"
 #include "monitor/window/native_frame.h"
 #include "monitor/window/picture_layout.h"
 #include "tests/window/png_reader.h"
@@ -456,6 +457,159 @@ TEST_F(LauncherWindowTest, TheMenuInTheWindowIsTheMachinesScreen) {
   type("Return");
   EXPECT_EQ(exit_status_within(launcher_pid_, milliseconds(5000)), 0);
   launcher_pid_ = -1;
+}
+
+// A session typed into the window with --record plays again headless to the same screens: every
+// screenshot the person took is a dump of the same name, and the poster saved is the same file.
+class RecordedSessionTest : public LauncherWindowTest {
+ protected:
+  void SetUp() override {
+    LauncherWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    install_suite(drive_);
+  }
+
+  static void install_suite(const fs::path& drive) {
+    fs::create_symlink(PQ_MENU_EXE, drive / "PQMENU.EXE");
+    fs::create_symlink(PQ_EDIT_EXE, drive / "PQEDIT.EXE");
+  }
+
+  // Waits until the window's picture has stayed the same for a while: the programs have done
+  // with the keys typed so far.
+  bool window_settles() {
+    WindowPicture last = x_->capture(x_window());
+    return wait_until(
+        [&] {
+          std::this_thread::sleep_for(milliseconds(400));
+          WindowPicture now = x_->capture(x_window());
+          const bool same = now.width > 0 && now.pixels == last.pixels;
+          last = std::move(now);
+          return same;
+        },
+        milliseconds(15000));
+  }
+
+  // F12 once the screen has settled, and the screenshot it saved.
+  fs::path screenshot(int number) {
+    EXPECT_TRUE(window_settles());
+    type("F12");
+    char name[16];
+    std::snprintf(name, sizeof name, "PQSHOT%02d.PNG", number);
+    const fs::path shot = drive_ / name;
+    EXPECT_TRUE(wait_until([&] { return fs::exists(shot) && fs::file_size(shot) > 0; }, milliseconds(5000)))
+        << name;
+    std::this_thread::sleep_for(milliseconds(200));
+    return shot;
+  }
+
+  void type_text(const std::string& text) {
+    xdotool({"windowfocus", "--sync", window_});
+    xdotool({"type", "--delay", "30", text});
+  }
+};
+
+TEST_F(RecordedSessionTest, ARecordedSessionReplaysHeadlessToTheSameScreens) {
+  const fs::path record = drive_.parent_path() / ("pq_window_record_" + std::to_string(getpid()) + ".txt");
+  Child launcher = spawn({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "--record",
+                          record.string()},
+                         window_environment());
+  close(launcher.output);
+  launcher_pid_ = launcher.pid;
+  ASSERT_TRUE(window_appears());
+
+  std::vector<fs::path> shots;
+  shots.push_back(screenshot(1));  // the menu
+  type("3");                       // the editor
+  type("6 6 6 6 6 2 2 2 3 3 3 8 8");
+  shots.push_back(screenshot(2));
+  type("s");
+  type_text("CAT.PIC");
+  type("Return");
+  shots.push_back(screenshot(3));
+  type("e");                       // back to the menu
+  shots.push_back(screenshot(4));
+  type("4");                       // and out to DOS
+  ASSERT_TRUE(wait_until([&] { return title().find("press any key to close") != std::string::npos; },
+                         milliseconds(10000)))
+      << title();
+  type("Return");
+  ASSERT_EQ(exit_status_within(launcher_pid_, milliseconds(10000)), 0);
+  launcher_pid_ = -1;
+
+  const std::string recorded = read_file(record);
+  for (const char* dump : {"<dump PQSHOT01>\n", "<dump PQSHOT04>\n", "CAT.PIC<Enter>"}) {
+    EXPECT_NE(recorded.find(dump), std::string::npos) << dump << " is not in the record:\n" << recorded;
+  }
+
+  const fs::path replay_drive = drive_ / "replay";
+  fs::create_directories(replay_drive);
+  install_suite(replay_drive);
+  const fs::path dumps = drive_ / "dumps";
+  Child headless = spawn({PQ_LAUNCHER, "--monitor", "headless", "--dir", replay_drive.string(), "--keys",
+                          record.string(), "--dump", dumps.string(), "--timeout", "60"},
+                         {});
+  close(headless.output);
+  EXPECT_EQ(exit_status_within(headless.pid, milliseconds(70000)), 0);
+  fs::remove(record);
+
+  for (const fs::path& shot : shots) {
+    SCOPED_TRACE(shot.filename().string());
+    ReadPng png = read_png(shot);
+    ASSERT_TRUE(png.ok);
+    std::optional<NativeFrame> dumped = picture_of_pbm(read_file(dumps / (shot.stem().string() + ".pbm")));
+    ASSERT_TRUE(dumped) << "no dump of that name in the replay";
+    ASSERT_EQ(dumped->width, png.width);
+    std::vector<Rgb> lit;
+    for (Rgb pixel : png.pixels) lit.push_back(pixel == kBlack ? kBlack : kWhite);
+    EXPECT_EQ(lit, dumped->pixels);
+  }
+  EXPECT_EQ(read_file(drive_ / "CAT.PIC"), read_file(replay_drive / "CAT.PIC"));
+  EXPECT_GE(read_file(replay_drive / "CAT.PIC").size(), 128u);
+}
+
+// --keys in the window: the script plays as a demonstration, its dumps are written, and then the
+// person's keys are taken; the record holds both, so it replays the whole session.
+TEST_F(RecordedSessionTest, ADemonstrationPlaysThenThePersonTakesOver) {
+  const fs::path folder = drive_.parent_path();
+  const fs::path script = folder / ("pq_window_demo_" + std::to_string(getpid()) + ".txt");
+  const fs::path record = folder / ("pq_window_demo_record_" + std::to_string(getpid()) + ".txt");
+  std::ofstream(script) << "3\n66666\n<dump drawn>\n";
+  const fs::path dumps = drive_ / "dumps";
+  const auto started = std::chrono::steady_clock::now();
+  Child launcher = spawn({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "--keys",
+                          script.string(), "--dump", dumps.string(), "--record", record.string()},
+                         window_environment());
+  close(launcher.output);
+  launcher_pid_ = launcher.pid;
+  ASSERT_TRUE(window_appears());
+  ASSERT_TRUE(wait_until([&] { return fs::exists(dumps / "drawn.txt"); }, milliseconds(15000)))
+      << "the demonstration's dump was not written";
+  // Played so a person can follow: six keys, five pauses between them at the least.
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 5 * kDemonstrationPace);
+  type("2");
+  const fs::path shot = screenshot(1);
+  type("e");
+  type("4");
+  ASSERT_TRUE(wait_until([&] { return title().find("press any key to close") != std::string::npos; },
+                         milliseconds(10000)))
+      << title();
+  type("Return");
+  ASSERT_EQ(exit_status_within(launcher_pid_, milliseconds(10000)), 0);
+  launcher_pid_ = -1;
+
+  EXPECT_EQ(read_file(record), "366666\n<dump drawn>\n2\n<dump PQSHOT01>\ne4\n");
+  EXPECT_TRUE(fs::exists(dumps / "PQSHOT01.txt")) << "a screenshot is a dump too where --dump is given";
+  EXPECT_EQ(read_file(dumps / "PQSHOT01.pbm"), [&] {
+    ReadPng png = read_png(shot);
+    std::string pbm = "P1\n320 200\n";
+    for (int y = 0; y < png.height; ++y) {
+      for (int x = 0; x < png.width; ++x) pbm += png.pixels[static_cast<size_t>(y) * png.width + x] == kBlack ? '0' : '1';
+      pbm += '\n';
+    }
+    return pbm;
+  }());
+  fs::remove(script);
+  fs::remove(record);
 }
 
 }  // namespace
