@@ -279,6 +279,7 @@ void WindowMonitor::Impl::watch_chain() {
 }
 
 void WindowMonitor::Impl::refresh(int64_t now_ns) {
+  title_.demonstration_playing(session_->demonstrating());
   const std::string title = title_.text(now_ns);
   if (title != shown_title_) {
     SDL_SetWindowTitle(window_, title.c_str());
