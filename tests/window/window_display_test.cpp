@@ -431,6 +431,18 @@ class LauncherWindowTest : public XServerTest {
     return frame;
   }
 
+  // 4 is "Exit to Dos" in the menu: the key reached it when the programs end; the title then
+  // says a key closes the window, and Return does.
+  void leave_through_the_menu() {
+    type("4");
+    EXPECT_TRUE(wait_until([&] { return title().find("press any key to close") != std::string::npos; },
+                           milliseconds(10000)))
+        << title();
+    type("Return");
+    EXPECT_EQ(exit_status_within(launcher_pid_, milliseconds(10000)), 0);
+    launcher_pid_ = -1;
+  }
+
   pid_t launcher_pid_ = -1;
 };
 
@@ -449,14 +461,7 @@ TEST_F(LauncherWindowTest, TheMenuInTheWindowIsTheMachinesScreen) {
   EXPECT_TRUE(wait_until([&] { return shows_picture(menu, menu); }, milliseconds(5000)))
       << "the window does not show the menu of the headless dump";
 
-  // 4 is "Exit to Dos": the key reached the menu when the programs end.
-  type("4");
-  EXPECT_TRUE(wait_until([&] { return title().find("press any key to close") != std::string::npos; },
-                         milliseconds(5000)))
-      << title();
-  type("Return");
-  EXPECT_EQ(exit_status_within(launcher_pid_, milliseconds(5000)), 0);
-  launcher_pid_ = -1;
+  leave_through_the_menu();
 }
 
 // A session typed into the window with --record plays again headless to the same screens: every
@@ -528,13 +533,8 @@ TEST_F(RecordedSessionTest, ARecordedSessionReplaysHeadlessToTheSameScreens) {
   shots.push_back(screenshot(3));
   type("e");                       // back to the menu
   shots.push_back(screenshot(4));
-  type("4");                       // and out to DOS
-  ASSERT_TRUE(wait_until([&] { return title().find("press any key to close") != std::string::npos; },
-                         milliseconds(10000)))
-      << title();
-  type("Return");
-  ASSERT_EQ(exit_status_within(launcher_pid_, milliseconds(10000)), 0);
-  launcher_pid_ = -1;
+  leave_through_the_menu();
+  ASSERT_FALSE(HasFailure());
 
   const std::string recorded = read_file(record);
   for (const char* dump : {"<dump PQSHOT01>\n", "<dump PQSHOT04>\n", "CAT.PIC<Enter>"}) {
@@ -589,13 +589,8 @@ TEST_F(RecordedSessionTest, ADemonstrationPlaysThenThePersonTakesOver) {
   type("2");
   const fs::path shot = screenshot(1);
   type("e");
-  type("4");
-  ASSERT_TRUE(wait_until([&] { return title().find("press any key to close") != std::string::npos; },
-                         milliseconds(10000)))
-      << title();
-  type("Return");
-  ASSERT_EQ(exit_status_within(launcher_pid_, milliseconds(10000)), 0);
-  launcher_pid_ = -1;
+  leave_through_the_menu();
+  ASSERT_FALSE(HasFailure());
 
   EXPECT_EQ(read_file(record), "366666\n<dump drawn>\n2\n<dump PQSHOT01>\ne4\n");
   EXPECT_TRUE(fs::exists(dumps / "PQSHOT01.txt")) << "a screenshot is a dump too where --dump is given";
