@@ -1,7 +1,11 @@
 #include "monitor/headless/screen_dump.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
-#include <fstream>
 #include <system_error>
 
 #include "monitor/screen_cells.h"
@@ -32,14 +36,25 @@ const char* mode_name(VideoMode mode) {
   }
 }
 
+// Written through the descriptor, so that a failure comes with the host's reason.
 bool write_file(const fs::path& path, const std::string& contents, std::string* error) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << contents;
-  file.close();
-  if (!file) {
-    if (error) *error = "cannot write " + path.string();
+  auto failed = [&](int reason) {
+    if (error) *error = "cannot write " + path.string() + ": " + std::strerror(reason);
     return false;
+  };
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return failed(errno);
+  for (size_t written = 0; written < contents.size();) {
+    ssize_t put = write(fd, contents.data() + written, contents.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) {
+      int reason = errno;
+      close(fd);
+      return failed(reason);
+    }
+    written += static_cast<size_t>(put);
   }
+  if (close(fd) != 0) return failed(errno);
   return true;
 }
 

@@ -213,7 +213,9 @@ Options:
                     it has played out. Without --monitor or --record it chooses headless.
   --dump DIR        the folder that screen dumps are written to: the script's <dump NAME>,
                     and in the window and the terminal also every screenshot or dump key
-  --timeout SECONDS headless: the longest run, 30 by default; then exit status 124
+  --timeout SECONDS headless: the longest run, 30 by default; then the programs and what
+                    they started are ended (SIGKILL a second after SIGTERM) with exit
+                    status 124
   --record FILE     window and terminal: writes every key typed into FILE as a key script,
                     as it is typed, with <dump NAME> wherever a screenshot (F12 in the
                     window, PQSHOT01 ...) or a dump ()" + std::string(kTerminalDumpKey) + R"( in the terminal, shot01 ...)
@@ -244,8 +246,10 @@ picture says which. Alt with a key is Escape and the key at once, as terminals s
          R"( marks a dump. The beep is the terminal's bell.
 
 Exit status: 0 when the key script was played out or the programs ended with 0; the programs'
-own status when they ended otherwise; 124 on the timeout; 2 for a wrong command line, a key
-script error, a monitor that cannot work here, or when nothing can show the suite.
+own status when they ended otherwise; 124 on the timeout; 3 when a screen dump could not be
+written, however the run ended; 2 for a wrong command line, a key script error or one longer
+than 1 MiB, a folder or file that cannot be used, a monitor that cannot work here, or when
+nothing can show the suite.
 )";
 }
 

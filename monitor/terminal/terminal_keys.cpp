@@ -55,6 +55,7 @@ std::optional<uint8_t> cursor_key_scan(uint32_t code) {
     case KEY_END: case KEY_SEND: case KEY_C1: return 79;
     case KEY_PPAGE: case KEY_SPREVIOUS: case KEY_A3: return 73;
     case KEY_NPAGE: case KEY_SNEXT: case KEY_C3: return 81;
+    case KEY_B2: return scan_code::kKeypad5;
     case KEY_IC: case KEY_SIC: return 82;
     case KEY_DC: case KEY_SDC: return 83;
     default: return std::nullopt;

@@ -46,6 +46,7 @@ TEST(TerminalKeys, DecodeToThePcKeyboardsCodes) {
       {"PgDn", code(KEY_NPAGE), kStroke, {0, 81}},
       {"Ins", code(KEY_IC), kStroke, {0, 82}},
       {"Del", code(KEY_DC), kStroke, {0, 83}},
+      {"keypad 5, Num Lock off", code(KEY_B2), kStroke, {0, 76}},
       {"keypad Enter", code(KEY_ENTER), kStroke, {13, 28}},
       {"Backspace key code", code(KEY_BACKSPACE), kStroke, {8, 14}},
       {"Shift+Tab", code(KEY_BTAB), kStroke, {0, 15}},
