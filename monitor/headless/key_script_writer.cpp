@@ -15,33 +15,20 @@ std::string utf8_of(char32_t character) {
   return text;
 }
 
-constexpr const char* kControlNames[] = {"Bksp", "Tab", "Enter", "Esc"};
-constexpr uint8_t kControlCodes[] = {8, 9, 13, 27};
-
-constexpr const char* kNoCharacterNames[] = {
-    "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn", "Ins", "Del",
-    "Ctrl-Left", "Ctrl-Right", "Ctrl-Home", "Ctrl-End", "Ctrl-PgDn",
-    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"};
-
-// Every token that might give the key, the most readable first.
+// Every token that might give the key, the most readable first: the character itself, the
+// parser's fixed keys, the function keys, Ctrl and Alt chords, then the numbered forms.
 std::vector<std::string> candidates(Keystroke stroke) {
   std::vector<std::string> tokens;
   const uint8_t code = stroke.code;
-  if (code == 0) {
-    for (const char* name : kNoCharacterNames) tokens.push_back(std::string("<") + name + ">");
-    for (char c = 'A'; c <= 'Z'; ++c) tokens.push_back(std::string("<Alt-") + c + ">");
-    for (char c = '0'; c <= '9'; ++c) tokens.push_back(std::string("<Alt-") + c + ">");
-    tokens.push_back("<scan " + std::to_string(stroke.scan) + ">");
-    return tokens;
-  }
-  for (size_t i = 0; i < std::size(kControlCodes); ++i) {
-    if (code == kControlCodes[i]) tokens.push_back(std::string("<") + kControlNames[i] + ">");
-  }
-  if (code >= 1 && code <= 26) tokens.push_back(std::string("<Ctrl-") + static_cast<char>('A' + code - 1) + ">");
-  if (code == '<') tokens.push_back("<lt>");
   if (code >= 32 && code < 127 && code != '<') tokens.push_back(std::string(1, static_cast<char>(code)));
   if (code >= 128) tokens.push_back(utf8_of(unicode_of_cp437(code)));
-  tokens.push_back("<code " + std::to_string(code) + ">");
+  for (std::string_view name : fixed_key_token_names()) tokens.push_back("<" + std::string(name) + ">");
+  for (int number = 1; number <= 10; ++number) tokens.push_back("<F" + std::to_string(number) + ">");
+  for (char c = 'A'; c <= 'Z'; ++c) tokens.push_back(std::string("<Ctrl-") + c + ">");
+  for (char c = 'A'; c <= 'Z'; ++c) tokens.push_back(std::string("<Alt-") + c + ">");
+  for (char c = '0'; c <= '9'; ++c) tokens.push_back(std::string("<Alt-") + c + ">");
+  tokens.push_back(code == 0 ? "<scan " + std::to_string(stroke.scan) + ">"
+                             : "<code " + std::to_string(code) + ">");
   return tokens;
 }
 

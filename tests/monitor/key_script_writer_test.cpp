@@ -38,6 +38,7 @@ TEST(KeyScriptWriter, NamesAKeyAsAPersonWouldWriteIt) {
       {{{0, 120}, false}, "<Alt-1>"},
       {{{0, 118}, false}, "<Ctrl-PgDn>"},
       {{{0, 84}, false}, "<scan 84>"},
+      {{{0, 76}, false}, "<Pad5>"},
       {{{130, 0}, false}, "é"},
       {{{176, 0}, false}, "░"},
       {{{10, 28}, false}, "<code 10>"},

@@ -511,6 +511,20 @@ class RecordedSessionTest : public LauncherWindowTest {
     return shot;
   }
 
+  // Whether the screenshot, scaled back to the adapter's pixels, is the dump's picture: lit where
+  // the dump has 1.
+  ::testing::AssertionResult screenshot_shows_dump(const fs::path& shot, const fs::path& pbm) {
+    ReadPng png = read_png(shot);
+    if (!png.ok) return ::testing::AssertionFailure() << shot << " is no PNG";
+    std::optional<NativeFrame> dumped = picture_of_pbm(read_file(pbm));
+    if (!dumped) return ::testing::AssertionFailure() << "no dump " << pbm;
+    std::optional<NativeFrame> shown = scaled_back(WindowPicture{png.width, png.height, png.pixels}, dumped->width);
+    if (!shown) return ::testing::AssertionFailure() << shot << " does not scale back";
+    for (Rgb& pixel : shown->pixels) pixel = pixel == kBlack ? kBlack : kWhite;
+    if (shown->pixels != dumped->pixels) return ::testing::AssertionFailure() << shot << " differs from " << pbm;
+    return ::testing::AssertionSuccess();
+  }
+
   void type_text(const std::string& text) {
     xdotool({"windowfocus", "--sync", window_});
     xdotool({"type", "--delay", "30", text});
@@ -558,14 +572,7 @@ TEST_F(RecordedSessionTest, ARecordedSessionReplaysHeadlessToTheSameScreens) {
 
   for (const fs::path& shot : shots) {
     SCOPED_TRACE(shot.filename().string());
-    ReadPng png = read_png(shot);
-    ASSERT_TRUE(png.ok);
-    std::optional<NativeFrame> dumped = picture_of_pbm(read_file(dumps / (shot.stem().string() + ".pbm")));
-    ASSERT_TRUE(dumped) << "no dump of that name in the replay";
-    ASSERT_EQ(dumped->width, png.width);
-    std::vector<Rgb> lit;
-    for (Rgb pixel : png.pixels) lit.push_back(pixel == kBlack ? kBlack : kWhite);
-    EXPECT_EQ(lit, dumped->pixels);
+    EXPECT_TRUE(screenshot_shows_dump(shot, dumps / (shot.stem().string() + ".pbm")));
   }
   EXPECT_EQ(read_file(drive_ / "CAT.PIC"), read_file(replay_drive / "CAT.PIC"));
   EXPECT_GE(read_file(replay_drive / "CAT.PIC").size(), 128u);
@@ -598,15 +605,7 @@ TEST_F(RecordedSessionTest, ADemonstrationPlaysThenThePersonTakesOver) {
 
   EXPECT_EQ(read_file(record), "366666\n<dump drawn>\n2\n<dump PQSHOT01>\ne4\n");
   EXPECT_TRUE(fs::exists(dumps / "PQSHOT01.txt")) << "a screenshot is a dump too where --dump is given";
-  EXPECT_EQ(read_file(dumps / "PQSHOT01.pbm"), [&] {
-    ReadPng png = read_png(shot);
-    std::string pbm = "P1\n320 200\n";
-    for (int y = 0; y < png.height; ++y) {
-      for (int x = 0; x < png.width; ++x) pbm += png.pixels[static_cast<size_t>(y) * png.width + x] == kBlack ? '0' : '1';
-      pbm += '\n';
-    }
-    return pbm;
-  }());
+  EXPECT_TRUE(screenshot_shows_dump(shot, dumps / "PQSHOT01.pbm"));
   fs::remove(script);
   fs::remove(record);
 }
