@@ -37,12 +37,14 @@ KeyRecorder::~KeyRecorder() {
 }
 
 void KeyRecorder::record_key(const ScriptKey& key) {
+  std::lock_guard<std::mutex> hold(lock_);
   // Enter ends a line of the record, as it ends a line typed.
   write_token(script_token_for(key), key.stroke.code == 13 && !key.is_break);
 }
 
 void KeyRecorder::record_ahead(std::span<const ScriptKey> keys) {
   if (keys.size() == 1) return record_key(keys[0]);
+  std::lock_guard<std::mutex> hold(lock_);
   std::string group = "<ahead>";
   for (const ScriptKey& key : keys) group += script_token_for(key);
   group += "</ahead>";
@@ -50,6 +52,7 @@ void KeyRecorder::record_ahead(std::span<const ScriptKey> keys) {
 }
 
 void KeyRecorder::record_dump(const std::string& name) {
+  std::lock_guard<std::mutex> hold(lock_);
   if (column_ > 0) write_text("\n");
   column_ = 0;
   write_token("<dump " + name + ">", true);

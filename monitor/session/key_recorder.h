@@ -4,6 +4,7 @@
 // machine, with no buffer of ours, so a crash loses nothing that was typed.
 
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -30,9 +31,12 @@ class KeyRecorder {
 
  private:
   KeyRecorder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // Callers hold `lock_`: a demonstration records from its own thread while the person may
+  // take a screenshot.
   void write_token(const std::string& token, bool line_after);
   void write_text(const std::string& text);
 
+  std::mutex lock_;
   int fd_;
   std::string path_;
   std::string failure_;

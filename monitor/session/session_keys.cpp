@@ -53,7 +53,7 @@ void SessionKeys::press_break() {
 
 void SessionKeys::mark_dump(const std::string& name) {
   write_dump_file(name);
-  if (settings_.recorder && !demonstrating_) settings_.recorder->record_dump(name);
+  if (settings_.recorder) settings_.recorder->record_dump(name);
 }
 
 std::string SessionKeys::next_dump_name() {
