@@ -114,7 +114,7 @@ std::variant<Picture, ConvertError> read_jpeg(const std::string& path) {
     case JpegResult::too_large: return ConvertError{path + ": the picture is too large"};
     case JpegResult::damaged: break;
   }
-  return ConvertError{path + ": the JPEG image is damaged: " + failure.message};
+  return ConvertError{path + ": the JPEG image cannot be read: " + failure.message};
 }
 
 }  // namespace

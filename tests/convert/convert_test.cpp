@@ -261,7 +261,7 @@ TEST_F(ConvertTest, BadInputIsNamedAndLeavesTheOldFileAsItWas) {
   const Case cases[] = {
       {{"to-poster", at("text.png"), at("OLD.PIC")}, "neither a PNG nor a JPEG"},
       {{"to-poster", at("cut.png"), at("OLD.PIC")}, "PNG image is damaged"},
-      {{"to-poster", at("cut.jpg"), at("OLD.PIC")}, "JPEG image is damaged"},
+      {{"to-poster", at("cut.jpg"), at("OLD.PIC")}, "JPEG image cannot be read"},
       {{"to-poster", at("missing.png"), at("OLD.PIC")}, "cannot be read"},
       {{"to-poster", at("whole.png"), at("OLD.PIC"), "--blocks", "3x5"}, "no whole number of 3 x 5 blocks"},
       {{"to-poster", at("wide.png"), at("OLD.PIC"), "--blocks", "5x6"}, "134 x 1 blocks, more than"},
