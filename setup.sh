@@ -26,6 +26,8 @@ packages=(
   # LPT1 on the system's print queue goes through CUPS's lp; the printing tests run a cupsd of
   # their own.
   cups-client cups-daemon
+  # pixelquilter-convert reads JPEG pictures through libjpeg (libjpeg-turbo); PNG through libpng.
+  libjpeg-dev
   # The Debian package: CPack takes its dependencies from dpkg-shlibdeps (dpkg-dev, with file);
   # its test checks it with lintian, the desktop entry with desktop-file-validate and the man
   # page with man.
