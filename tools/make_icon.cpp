@@ -5,20 +5,17 @@
 //
 // writes OUTPUT_FOLDER/SIZExSIZE/apps/pixelquilter.png for each size, the layout of an icon
 // theme. From 4 screen pixels a block up, a dark seam is left between the blocks, so the icon
-// reads as a quilt of patches rather than a blur. The poster is read through the console's own
-// disk files, as the suite's programs read it.
-
-#include <unistd.h>
+// reads as a quilt of patches rather than a blur.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include "console/console.h"
-#include "machine/machine.h"
+#include "convert/poster.h"
 #include "monitor/png_encoder.h"
 
 namespace {
@@ -27,28 +24,15 @@ namespace fs = std::filesystem;
 
 constexpr uint8_t kBlack = 0, kSeam = 40, kWhite = 255;
 
-std::vector<std::string> read_poster(const fs::path& poster) {
-  if (chdir(poster.parent_path().c_str()) != 0) return {};
-  std::unique_ptr<pq::MachineState> machine = pq::make_private_machine();
-  pq::Console con(*machine);
-  std::vector<std::string> rows;
-  con.open_file(1, pq::Text(poster.filename().string()), "I");
-  while (!con.at_end_of_file(1)) rows.push_back(con.read_file_line(1).bytes());
-  con.close_files();
-  return rows;
-}
-
 // The icon's grey levels, one byte a pixel, row by row.
-std::vector<uint8_t> draw(const std::vector<std::string>& rows, int size) {
-  int width = 0;
-  for (const std::string& row : rows) width = std::max(width, static_cast<int>(row.size()));
-  int height = static_cast<int>(rows.size());
+std::vector<uint8_t> draw(const pq::Poster& poster, int size) {
+  int width = poster.columns, height = poster.rows;
   int block = std::max(1, size / std::max(width, height));
   int left = (size - block * width) / 2, top = (size - block * height) / 2;
   std::vector<uint8_t> pixels(static_cast<size_t>(size) * size, kBlack);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < static_cast<int>(rows[y].size()); ++x) {
-      if (rows[y][x] != '*') continue;
+    for (int x = 0; x < width; ++x) {
+      if (!poster.at(x, y)) continue;
       for (int dy = 0; dy < block; ++dy) {
         for (int dx = 0; dx < block; ++dx) {
           int px = left + x * block + dx, py = top + y * block + dy;
@@ -62,7 +46,7 @@ std::vector<uint8_t> draw(const std::vector<std::string>& rows, int size) {
   return pixels;
 }
 
-bool write_icon(const std::vector<std::string>& poster, int size, const fs::path& path) {
+bool write_icon(const pq::Poster& poster, int size, const fs::path& path) {
   std::vector<uint8_t> pixels = draw(poster, size);
   std::vector<const uint8_t*> rows;
   for (int y = 0; y < size; ++y) rows.push_back(pixels.data() + static_cast<size_t>(y) * size);
@@ -82,15 +66,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   fs::path output = fs::absolute(argv[2]);
-  std::vector<std::string> poster;
-  try {
-    poster = read_poster(fs::absolute(argv[1]));
-  } catch (const pq::ConsoleError& error) {
-    std::fprintf(stderr, "make_icon: %s: %s\n", argv[1],
-                 std::string(pq::error_message(error.number)).c_str());
+  std::variant<pq::Poster, pq::ConvertError> read = pq::read_poster_file(argv[1]);
+  if (const auto* error = std::get_if<pq::ConvertError>(&read)) {
+    std::fprintf(stderr, "make_icon: %s\n", error->message.c_str());
     return 1;
   }
-  if (poster.empty()) {
+  const pq::Poster& poster = std::get<pq::Poster>(read);
+  if (poster.rows == 0 || poster.columns == 0) {
     std::fprintf(stderr, "make_icon: %s holds no poster\n", argv[1]);
     return 1;
   }

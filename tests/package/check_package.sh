@@ -92,9 +92,14 @@ fi
 kill "$xvfb" 2>/dev/null || true
 wait "$xvfb" 2>/dev/null || true
 
-echo "== the man page"
-man_warnings=$(LC_ALL=C MANWIDTH=80 man --warnings -l "$usr/share/man/man1/pixelquilter.1.gz" 2>&1 >/dev/null || true)
-[ -z "$man_warnings" ] || fail "the man page: $man_warnings"
+echo "== the man pages"
+for page in "$usr"/share/man/man1/*.1.gz; do
+  man_warnings=$(LC_ALL=C MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null || true)
+  [ -z "$man_warnings" ] || fail "the man page $(basename "$page"): $man_warnings"
+done
+for command in "$usr"/bin/*; do
+  [ -e "$usr/share/man/man1/$(basename "$command").1.gz" ] || fail "$(basename "$command") has no man page"
+done
 # Every option the launcher explains in --help is explained in the man page too.
 man_text=$(LC_ALL=C MANWIDTH=200 man -l "$usr/share/man/man1/pixelquilter.1.gz" 2>/dev/null)
 for option in $("$usr/bin/pixelquilter" --help | grep -oE '^  --[a-z-]+' | sort -u); do
