@@ -3,6 +3,7 @@
 #
 #   ./setup.sh start [launcher options]   install what is missing, build, start the suite
 #   ./setup.sh test                        install what is missing, build, run every test
+#   ./setup.sh package                     install what is missing, build, make the .deb
 #
 # Missing Debian packages are installed when this runs as root; otherwise the one apt-get line
 # that installs them is printed and nothing else is done.
@@ -27,6 +28,10 @@ packages=(
   cups-client cups-daemon
   # pixelquilter-convert reads JPEG pictures through libjpeg (libjpeg-turbo); PNG through libpng.
   libjpeg-dev
+  # The Debian package: CPack takes its dependencies from dpkg-shlibdeps (dpkg-dev, with file);
+  # its test checks it with lintian, the desktop entry with desktop-file-validate and the man
+  # page with man.
+  dpkg-dev file lintian desktop-file-utils man-db
 )
 
 install_missing_packages() {
@@ -73,8 +78,13 @@ case "${1:-}" in
     build build-sanitize -DPQ_WERROR=ON -DPQ_SANITIZE=ON -DPQ_BENCHMARKS=OFF
     (cd build-sanitize && ctest --output-on-failure -j "$jobs")
     ;;
+  package)
+    install_missing_packages
+    build build
+    (cd build && cpack -G DEB)
+    ;;
   *)
-    echo "usage: ./setup.sh start [launcher options] | ./setup.sh test" >&2
+    echo "usage: ./setup.sh start [launcher options] | ./setup.sh test | ./setup.sh package" >&2
     exit 2
     ;;
 esac

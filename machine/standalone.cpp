@@ -15,25 +15,17 @@
 #include "machine/dos_names.h"
 #include "machine/machine.h"
 #include "machine/shared_machine.h"
+#include "machine/suite_layout.h"
 
 namespace pq {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The name of the launcher executable, which is installed beside the programs.
-constexpr const char* kLauncherName = "pixelquilter";
 // Set when a program has started over through the launcher, and inherited down the chain from
 // then on: a program that finds it never does so again, so that a launcher whose machine cannot
 // be attached is not started in an endless loop.
 constexpr const char* kStartedOverVariable = "PIXELQUILTER_STARTED_OVER";
-
-std::optional<fs::path> own_executable() {
-  std::error_code failure;
-  fs::path path = fs::read_symlink("/proc/self/exe", failure);
-  if (failure) return std::nullopt;
-  return path;
-}
 
 // Whether the folder the user started the program from holds the program under its DOS name:
 // then that folder is the drive the user meant.
@@ -46,7 +38,7 @@ void tell_how_to_start(const std::string& program, const std::string& what_happe
   std::fprintf(stderr,
                "%s: %s\n"
                "%s runs on the machine that the launcher makes. Start the suite with the launcher\n"
-               "%s, installed beside the programs (%s --help tells how).\n",
+               "%s, installed with the programs (%s --help tells how).\n",
                program.c_str(), what_happened.c_str(), program.c_str(), kLauncherName,
                kLauncherName);
 }
@@ -56,9 +48,9 @@ void tell_how_to_start(const std::string& program, const std::string& what_happe
 // that cannot be done, with what went wrong.
 std::string start_over_through_launcher(const std::optional<fs::path>& executable) {
   if (!executable) return "cannot find its own executable";
-  fs::path launcher = executable->parent_path() / kLauncherName;
+  fs::path launcher = launcher_of_program(*executable);
   if (access(launcher.c_str(), X_OK) != 0) {
-    return "no launcher " + launcher.string() + " is beside it: " + std::strerror(errno);
+    return "found no launcher at " + launcher.string() + ": " + std::strerror(errno);
   }
   std::string program = executable->filename().string();
   std::vector<std::string> arguments{launcher.string()};

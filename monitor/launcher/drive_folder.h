@@ -2,15 +2,13 @@
 // The launcher's own drive folder, used when no --dir is given: the user's posters live there,
 // beside links to the suite's programs, which start one another from the current directory.
 
-#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
 
-namespace pq {
+#include "machine/suite_layout.h"
 
-inline constexpr std::array<const char*, 3> kSuitePrograms = {"PQMENU.EXE", "PQEDIT.EXE",
-                                                              "PQSHOW.EXE"};
+namespace pq {
 
 // $XDG_DATA_HOME/pixelquilter/drive when that is an absolute path, else
 // $HOME/.local/share/pixelquilter/drive; none without either.

@@ -13,6 +13,7 @@
 #include "monitor/launcher/launcher_options.h"
 #include "monitor/launcher/monitor_choice.h"
 #include "monitor/launcher/printer_host.h"
+#include "monitor/launcher/sample_posters.h"
 
 namespace pq {
 namespace {
@@ -24,11 +25,10 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
-// The folder of the launcher's own executable, where the suite's programs are installed.
-fs::path programs_folder() {
+// The launcher's own executable, from which the programs and the samples are found.
+fs::path launcher_executable() {
   std::error_code failure;
-  fs::path executable = fs::read_symlink("/proc/self/exe", failure);
-  return failure ? fs::current_path(failure) : executable.parent_path();
+  return own_executable().value_or(fs::current_path(failure) / kLauncherName);
 }
 
 std::string default_drive_description() {
@@ -50,7 +50,13 @@ std::optional<fs::path> drive_for(const LauncherOptions& options, std::string* e
     *error = "neither XDG_DATA_HOME nor HOME is set; give the drive folder with --dir";
     return std::nullopt;
   }
-  if (!prepare_drive_folder(*drive, programs_folder(), error)) return std::nullopt;
+  fs::path launcher = launcher_executable();
+  if (!prepare_drive_folder(*drive, programs_folder_of_launcher(launcher), error)) {
+    return std::nullopt;
+  }
+  for (const std::string& problem : give_sample_posters(*drive, samples_folder_of_launcher(launcher))) {
+    std::fprintf(stderr, "pixelquilter: %s\n", problem.c_str());
+  }
   return drive;
 }
 

@@ -199,7 +199,8 @@ Options:
                     own drive folder for your posters, $XDG_DATA_HOME/pixelquilter/drive or
                     else ~/.local/share/pixelquilter/drive, here
                       )" + default_drive_folder + R"(
-                    which it creates and links the suite's three programs into.
+                    which it creates and links the suite's three programs into; it is
+                    given the sample posters once, never over a file of yours.
   --drive L=DIR     mounts DIR as drive L: of the virtual disk (a letter from A to Y other
                     than C, which is the drive folder); may be given for several letters.
                     The programs reach a file there as L:NAME.EXT; a letter with no drive

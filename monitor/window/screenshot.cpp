@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <cctype>
 #include <vector>
 
+#include "monitor/png_encoder.h"
 #include "monitor/window/picture_layout.h"
 
 namespace pq {
@@ -41,27 +41,6 @@ ScaledPicture scaled_picture(const NativeFrame& frame) {
     }
   }
   return picture;
-}
-
-// libpng reports its failures with longjmp, so nothing here may need a destructor.
-bool encode_png(FILE* file, int width, int height, png_bytep* rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  // Square pixels: the file is the window's picture as it stands, already 4:3.
-  png_set_pHYs(png, info, 1, 1, PNG_RESOLUTION_UNKNOWN);
-  png_set_rows(png, info, rows);
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
 }
 
 std::string screenshot_name(int number) {
@@ -112,7 +91,9 @@ ScreenshotResult write_new_png(const NativeFrame& frame, const std::string& path
   for (int y = 0; y < picture.height; ++y) {
     rows[static_cast<size_t>(y)] = &picture.rgb[static_cast<size_t>(y) * picture.width * 3];
   }
-  const bool encoded = encode_png(file, picture.width, picture.height, rows.data());
+  // Square pixels: the file is the window's picture as it stands, already 4:3.
+  const bool encoded =
+      encode_png(file, picture.width, picture.height, PngPixels::rgb, rows.data(), PngAspect{1, 1});
   const bool closed = std::fclose(file) == 0;
   if (!encoded || !closed) {
     result.error = encoded ? std::strerror(errno) : "the PNG could not be written";

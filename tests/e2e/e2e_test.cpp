@@ -488,7 +488,7 @@ TEST(Launcher, EndsEveryProcessOfTheChainHowEverTheRunEnds) {
   }
 }
 
-// A program that can have no machine (no launcher beside it, or a launcher that gave it none
+// A program that can have no machine (no launcher in its tree, or a launcher that gave it none
 // when it started over) says on standard error how to start the suite and ends, instead of
 // polling a private machine that nobody sees.
 TEST(Launcher, AProgramWithNoMachineSaysHowToStartTheSuite) {
@@ -506,8 +506,9 @@ TEST(Launcher, AProgramWithNoMachineSaysHowToStartTheSuite) {
     std::string reason;
   };
   const Case cases[] = {
-      {alone / "PQSHOW.EXE", {}, "PQSHOW.EXE: no launcher " + (alone / "pixelquilter").string() +
-                                     " is beside it: No such file or directory\n"},
+      {alone / "PQSHOW.EXE", {}, "PQSHOW.EXE: found no launcher at " +
+                                     (alone / "pixelquilter").string() +
+                                     ": No such file or directory\n"},
       {bin / "PQSHOW.EXE", {"PIXELQUILTER_STARTED_OVER=1"},
        "PQSHOW.EXE: the launcher it started over with gave it no machine"},
       {bin / "PQSHOW.EXE", {"PIXELQUILTER_STARTED_OVER=1", "PIXELQUILTER_MACHINE_FD=0"},
