@@ -1,0 +1,52 @@
+#pragma once
+// PQEDIT run in-process on a private machine, its current folder (drive C:) a fresh folder, with
+// keys typed one per wait: for the editor's save and load under real faults and hostile input.
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/editor_program.h"
+#include "tests/files/disk_fixture.h"
+#include "tests/support/key_script.h"
+
+namespace pq::test {
+
+class EditorFixture : public DiskFixture {
+ protected:
+  // Runs the editor on the keys; gives its exit status, or nothing when it waits for more keys
+  // after the last.
+  std::optional<int> run_editor(const std::vector<Keystroke>& keys) {
+    con.open_console();
+    KeyScript script(con, keys);
+    try {
+      return run_program(con, editor::make_editor);
+    } catch (const ScriptEnded&) {
+      con.close_files_quietly();
+      return std::nullopt;
+    }
+  }
+
+  // Whether any row of the screen holds the text.
+  bool screen_shows(const std::string& text) const {
+    const std::vector<std::string> rows = screen_rows(*machine);
+    return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(text) != std::string::npos; });
+  }
+};
+
+// The keys that type a text, Enter included as "\r".
+inline std::vector<Keystroke> typed(const std::string& text) {
+  std::vector<Keystroke> keys;
+  for (char c : text) keys.push_back(key(c));
+  return keys;
+}
+
+// A poster of `lines` lines of `length` white blocks, as the editor writes them.
+inline std::string stars_poster(int lines, int length) {
+  std::string poster;
+  for (int i = 0; i < lines; ++i) poster += std::string(static_cast<size_t>(length), '*') + "\r\n";
+  return poster + '\x1a';
+}
+
+}  // namespace pq::test
