@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -87,6 +89,59 @@ TEST_F(EditorDiskFaults, AFullDiskAtEveryPageOfASaveIsDiskFullAndKeepsTheOldPost
   }
   EXPECT_EQ(lines_met, (std::set<int>{46, 47}));
 }
+
+// The drive's folder taken away while the editor runs: the current folder removed, or a mounted
+// drive's folder gone.
+void remove_current_folder() {
+  const fs::path folder = fs::current_path();
+  for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+  fs::remove(folder);
+}
+
+TEST_F(EditorDiskFaults, AReadOnlyDiskRefusesTheSaveAtItsOpenAndStillLoads) {
+  SmallDisk disk;
+  REQUIRE_DISK(mount_disk(disk, "1m"));
+  write_host_file("CAT.PIC", kOldPoster);
+  REQUIRE_DISK(disk.make_read_only());
+  EXPECT_EQ(run_editor(typed("LCAT.PIC\r")), std::nullopt);
+  EXPECT_EQ(con.pixel_at(1, 1), 3);
+  EXPECT_EQ(con.pixel_at(2, 1), 0);
+  EXPECT_EQ(run_editor(typed("SCAT.PIC\r")), 1);
+  EXPECT_TRUE(screen_shows("Disk Write Protect in line 44")) << describe_screen(screen_rows(*machine));
+  EXPECT_EQ(folder_names("."), std::vector<std::string>{"CAT.PIC"});
+  EXPECT_EQ(host_bytes("CAT.PIC"), kOldPoster);
+}
+
+struct VanishedDrive {
+  const char* name;
+  const char* keys;
+  const char* message;
+};
+
+class DriveFolderRemoved : public EditorFixture, public testing::WithParamInterface<VanishedDrive> {};
+
+TEST_P(DriveFolderRemoved, IsDiskNotReady) {
+  const fs::path mounted = drive.path() / "mounted";
+  fs::create_directory(mounted);
+  setenv("PIXELQUILTER_DRIVE_D", mounted.c_str(), 1);
+  write_host_file("CAT.PIC", kOldPoster);
+  fs::copy_file("CAT.PIC", mounted / "CAT.PIC");
+  fs::remove_all(mounted);
+  const fs::path kept = drive.path();
+  remove_current_folder();
+  EXPECT_EQ(run_editor(typed(GetParam().keys)), 1);
+  EXPECT_TRUE(screen_shows(GetParam().message)) << describe_screen(screen_rows(*machine));
+  unsetenv("PIXELQUILTER_DRIVE_D");
+  fs::create_directory(kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, DriveFolderRemoved,
+    testing::Values(VanishedDrive{"SaveOnTheCurrentDrive", "SCAT.PIC\r", "Disk not Ready in line 44"},
+                    VanishedDrive{"LoadFromTheCurrentDrive", "LCAT.PIC\r", "Disk not Ready in line 49"},
+                    VanishedDrive{"SaveOnAMountedDrive", "SD:CAT.PIC\r", "Disk not Ready in line 44"},
+                    VanishedDrive{"LoadFromAMountedDrive", "LD:CAT.PIC\r", "Disk not Ready in line 49"}),
+    [](const testing::TestParamInfo<VanishedDrive>& drive_case) { return std::string(drive_case.param.name); });
 
 }  // namespace
 }  // namespace pq::test
