@@ -17,13 +17,15 @@ class EditorFixture : public DiskFixture {
  protected:
   // Runs the editor on the keys; gives its exit status, or nothing when it waits for more keys
   // after the last.
-  std::optional<int> run_editor(const std::vector<Keystroke>& keys) {
-    con.open_console();
-    KeyScript script(con, keys);
+  std::optional<int> run_editor(const std::vector<Keystroke>& keys) { return run_editor(con, keys); }
+  // On a console of its own, for a machine set up before the program starts.
+  static std::optional<int> run_editor(Console& console, const std::vector<Keystroke>& keys) {
+    console.open_console();
+    KeyScript script(console, keys);
     try {
-      return run_program(con, editor::make_editor);
+      return run_program(console, editor::make_editor);
     } catch (const ScriptEnded&) {
-      con.close_files_quietly();
+      console.close_files_quietly();
       return std::nullopt;
     }
   }
