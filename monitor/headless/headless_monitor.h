@@ -15,6 +15,9 @@ namespace pq {
 
 // Exit status of the launcher when the time ran out, as timeout(1) gives.
 inline constexpr int kTimedOutStatus = 124;
+// Exit status of the launcher when a dump could not be written, however the run ended: the
+// dumps that automation compares are not all there.
+inline constexpr int kDumpFailedStatus = 3;
 
 struct HeadlessSettings {
   std::optional<std::string> keys_file;  // "-" for standard input; none plays an empty script
@@ -40,12 +43,14 @@ class HeadlessMonitor : public Monitor {
   int watch(ProgramChain& chain) override;
 
  private:
+  int play(ProgramChain& chain);
   void take_dump(const std::string& name);
 
   MachineState& machine_;
   KeyScript script_;
   std::optional<std::filesystem::path> dump_folder_;
   std::chrono::milliseconds timeout_;
+  bool dump_failed_ = false;
 };
 
 }  // namespace pq

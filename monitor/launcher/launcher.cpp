@@ -7,6 +7,7 @@
 
 #include "machine/disk_drives.h"
 #include "machine/shared_machine.h"
+#include "monitor/host_folder.h"
 #include "monitor/launcher/chain_start.h"
 #include "monitor/launcher/drive_folder.h"
 #include "monitor/launcher/launcher_options.h"
@@ -38,8 +39,8 @@ std::string default_drive_description() {
 // The drive folder: --dir as it is, else the launcher's own, made ready.
 std::optional<fs::path> drive_for(const LauncherOptions& options, std::string* error) {
   if (options.dir) {
-    if (!fs::is_directory(*options.dir)) {
-      *error = *options.dir + ": no such folder";
+    if (std::optional<std::string> problem = folder_problem(*options.dir, FolderUse::read)) {
+      *error = *options.dir + ": " + *problem;
       return std::nullopt;
     }
     return fs::path(*options.dir);
@@ -58,11 +59,11 @@ std::optional<fs::path> drive_for(const LauncherOptions& options, std::string* e
 bool mount_drives(const LauncherOptions& options, std::string* error) {
   std::map<char, std::string> mounts;
   for (const auto& [letter, folder] : options.drives) {
-    std::error_code failure;
-    if (!fs::is_directory(folder, failure)) {
-      *error = "--drive " + std::string(1, letter) + ": " + folder + ": no such folder";
+    if (std::optional<std::string> problem = folder_problem(folder, FolderUse::read)) {
+      *error = "--drive " + std::string(1, letter) + ": " + folder + ": " + *problem;
       return false;
     }
+    std::error_code failure;
     mounts[letter] = fs::absolute(folder, failure).lexically_normal().string();
   }
   publish_drive_mounts(mounts);
@@ -86,6 +87,8 @@ int run_launcher(const std::vector<std::string>& arguments) {
     return 0;
   }
 
+  std::optional<MonitorKind> kind = choose_monitor_here(options);
+  if (!kind) return fail(kUsageStatus, kNothingCanShow);
   std::string error;
   std::optional<fs::path> drive = drive_for(options, &error);
   if (!drive) return fail(kUsageStatus, error);
@@ -98,11 +101,15 @@ int run_launcher(const std::vector<std::string>& arguments) {
   std::unique_ptr<PrinterHost> printer =
       PrinterHost::start(machine->state(), printer_choice, options.printer_fault, &error);
   if (!printer) return fail(1, error);
-  MonitorKind kind = choose_monitor_here(options);
-  std::unique_ptr<Monitor> monitor = make_monitor(kind, options, *drive, machine->state(), &error);
+  std::unique_ptr<Monitor> monitor = make_monitor(*kind, options, *drive, machine->state(), &error);
   if (!monitor) return fail(kUsageStatus, error);
-  std::optional<ProgramChain> chain = start_chain(*program, *drive, machine->fd(), &error);
-  if (!chain) return fail(1, error);
+  std::optional<ProgramChain> chain =
+      start_chain(*program, *drive, machine->fd(), monitor->chain_output(), &error);
+  if (!chain) {
+    // The monitor gives the terminal back first, so that the message is not drawn over.
+    monitor.reset();
+    return fail(1, error);
+  }
   int status = monitor->watch(*chain);
   chain->terminate();
   for (const std::string& line : printer->finish()) std::fprintf(stderr, "pixelquilter: %s\n", line.c_str());

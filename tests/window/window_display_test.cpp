@@ -343,15 +343,19 @@ TEST_F(WindowDisplayTest, TypedKeysReachTheProgramAndTheWindowShowsItsScreen) {
   EXPECT_TRUE(row_shows(3, "Last key:  129 ")) << row(3);
   EXPECT_TRUE(window_shows_machine());
 
-  // F12: a screenshot of the adapter's picture, in the drive folder; the program sees no key.
+  // F12: a screenshot of the picture shaped as the window shows it, in the drive folder; the
+  // program sees no key.
   type("F12");
   const fs::path shot = drive_ / "PQSHOT01.PNG";
   ASSERT_TRUE(wait_until([&] { return fs::exists(shot) && fs::file_size(shot) > 0; }, milliseconds(3000)));
   std::this_thread::sleep_for(milliseconds(100));
   ReadPng png = read_png(shot);
   ASSERT_TRUE(png.ok);
-  EXPECT_EQ(png.width, 640);
-  EXPECT_EQ(png.pixels, render_frame(machine_->video, true).pixels);
+  ASSERT_EQ(png.width, 1280);
+  ASSERT_EQ(png.height, 1000);
+  std::optional<NativeFrame> shot_frame = scaled_back(WindowPicture{png.width, png.height, png.pixels}, 640);
+  ASSERT_TRUE(shot_frame);
+  EXPECT_EQ(shot_frame->pixels, render_frame(machine_->video, true).pixels);
   EXPECT_NE(title().find("screenshot saved as"), std::string::npos) << title();
   EXPECT_NE(title().find("PQSHOT01.PNG"), std::string::npos) << title();
   EXPECT_EQ(keys_waiting(*machine_), 0);
