@@ -80,7 +80,7 @@ TEST_F(EditorDiskFaults, AFullDiskAtEveryPageOfASaveIsDiskFullAndKeepsTheOldPost
         EXPECT_EQ(status, 1);
         EXPECT_TRUE(screen_shows("Disk full in line " + std::to_string(expected_line)))
             << describe_screen(screen_rows(*machine));
-        EXPECT_EQ(host_bytes("CAT.PIC"), kOldPoster);
+        EXPECT_EQ(read_host_file("CAT.PIC"), kOldPoster);
         lines_met.insert(expected_line);
       }
       EXPECT_EQ(folder_names("."), (std::vector<std::string>{"BIG.PIC", "CAT.PIC", "filler.data"}));
@@ -109,7 +109,7 @@ TEST_F(EditorDiskFaults, AReadOnlyDiskRefusesTheSaveAtItsOpenAndStillLoads) {
   EXPECT_EQ(run_editor(typed("SCAT.PIC\r")), 1);
   EXPECT_TRUE(screen_shows("Disk Write Protect in line 44")) << describe_screen(screen_rows(*machine));
   EXPECT_EQ(folder_names("."), std::vector<std::string>{"CAT.PIC"});
-  EXPECT_EQ(host_bytes("CAT.PIC"), kOldPoster);
+  EXPECT_EQ(read_host_file("CAT.PIC"), kOldPoster);
 }
 
 struct VanishedDrive {
