@@ -1,6 +1,7 @@
 #pragma once
-// PQEDIT run in-process on a private machine, its current folder (drive C:) a fresh folder, with
-// keys typed one per wait: for the editor's save and load under real faults and hostile input.
+// A suite program, PQEDIT above all, run in-process on a private machine, its current folder
+// (drive C:) a fresh folder, with keys typed one per wait: for the save and load under real
+// faults and the prompts under hostile input.
 
 #include <algorithm>
 #include <optional>
@@ -20,10 +21,15 @@ class EditorFixture : public DiskFixture {
   std::optional<int> run_editor(const std::vector<Keystroke>& keys) { return run_editor(con, keys); }
   // On a console of its own, for a machine set up before the program starts.
   static std::optional<int> run_editor(Console& console, const std::vector<Keystroke>& keys) {
+    return run_with_keys(console, editor::make_editor, keys);
+  }
+
+  static std::optional<int> run_with_keys(Console& console, const ProgramFactory& program,
+                                          const std::vector<Keystroke>& keys) {
     console.open_console();
     KeyScript script(console, keys);
     try {
-      return run_program(console, editor::make_editor);
+      return run_program(console, program);
     } catch (const ScriptEnded&) {
       console.close_files_quietly();
       return std::nullopt;

@@ -1,6 +1,7 @@
-// Names that try to leave their folder, or name a device, typed at both of PQEDIT's prompts.
-// Each gives the error the file names promise, in the line that opens the file, or names a
-// plain file of the drive's folder; nothing is ever made or read outside that folder.
+// Names that try to leave their folder, or name a device, typed at every prompt for a file
+// name: PQEDIT's save and load, PQSHOW's picture name, PQMENU's poster to print. Each gives the
+// error the file names promise in the line that opens the file, and the program's own answer
+// to it, or names a plain file of the drive's folder; nothing is made or read outside it.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "display/display_program.h"
+#include "menu/menu_program.h"
 #include "tests/robustness/editor_fixture.h"
 
 namespace pq::test {
@@ -90,6 +93,58 @@ INSTANTIATE_TEST_SUITE_P(Editor, HostileNames, testing::ValuesIn(kNames),
                            for (char c : std::string(name.param.typed)) shown += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return std::to_string(name.index) + "_" + shown;
                          });
+
+// The displayer adds ".PIC" to what is typed (8 characters at most, a "." ends the entry), and
+// any failure of the open says "File not found." and waits for a line; the keyboard as a file
+// is read like any poster, a line of keys at a time.
+struct PictureName {
+  const char* typed;
+  bool not_found;
+};
+
+class HostilePictureNames : public EditorFixture, public testing::WithParamInterface<PictureName> {};
+
+TEST_P(HostilePictureNames, AreNotFoundOrReadAsTheyName) {
+  fs::create_directory(drive.path() / "disk");
+  fs::current_path(drive.path() / "disk");
+  write_host_file("CAT.PIC", "*\r\n");
+  const std::optional<int> status =
+      run_with_keys(con, display::make_display,
+                    typed(std::string(GetParam().typed) + "\r1" + (GetParam().not_found ? "" : "*\r")));
+  EXPECT_EQ(status, std::nullopt);
+  EXPECT_EQ(screen_shows("File not found."), GetParam().not_found) << describe_screen(screen_rows(*machine));
+  EXPECT_EQ(con.pixel_at(1, 1) != 0, !GetParam().not_found);
+  EXPECT_EQ(folder_names("."), std::vector<std::string>{"CAT.PIC"});
+  EXPECT_EQ(folder_names(".."), std::vector<std::string>{"disk"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Displayer, HostilePictureNames,
+                         testing::Values(PictureName{"/etc/pas", true}, PictureName{"\\CAT", true},
+                                         PictureName{"C:/CAT", true}, PictureName{"..\\CAT", true},
+                                         PictureName{"E:CAT", true}, PictureName{"SCRN:", true},
+                                         PictureName{"LPT1:", true}, PictureName{"COM1:", true},
+                                         PictureName{"KYBD:", false}),
+                         [](const testing::TestParamInfo<PictureName>& name) { return std::to_string(name.index); });
+
+// The menu starts over at once when the poster to print cannot be opened, and prints nothing.
+class HostilePosterNames : public EditorFixture, public testing::WithParamInterface<const char*> {};
+
+TEST_P(HostilePosterNames, StartTheMenuOver) {
+  fs::create_directory(drive.path() / "disk");
+  fs::current_path(drive.path() / "disk");
+  const std::optional<int> status = run_with_keys(con, menu::make_menu, typed(std::string("2") + GetParam() + "\r"));
+  EXPECT_EQ(status, std::nullopt);
+  EXPECT_FALSE(screen_shows("Poster Name :")) << describe_screen(screen_rows(*machine));
+  EXPECT_TRUE(screen_shows("Enter your selection :")) << describe_screen(screen_rows(*machine));
+  EXPECT_EQ(machine->printer.accepted, 0u);
+  EXPECT_EQ(folder_names("."), std::vector<std::string>{});
+  EXPECT_EQ(folder_names(".."), std::vector<std::string>{"disk"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, HostilePosterNames,
+                         testing::Values("../CAT.PIC", "..\\CAT.PIC", "/etc/passwd", "..", "", "C:/x", "E:CAT.PIC",
+                                         "SCRN:", "LPT1:", "COM2:", "CAT.PIC"),
+                         [](const testing::TestParamInfo<const char*>& name) { return std::to_string(name.index); });
 
 }  // namespace
 }  // namespace pq::test
