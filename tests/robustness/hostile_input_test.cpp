@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/process_run.h"
 #include "tests/support/temp_folder.h"
@@ -39,7 +40,8 @@ class HostileInput : public testing::Test {
     fs::create_symlink(PQ_EDITOR_EXE, drive_ / "PQEDIT.EXE");
   }
 
-  ProcessResult run_editor(const std::string& keys, int timeout_seconds) {
+  ProcessResult run_editor(const std::string& keys, int timeout_seconds,
+                           const std::vector<std::string>& more_environment = {}) {
     std::ofstream(scratch_.path() / "keys.txt", std::ios::binary) << keys;
     ProcessSpec spec;
     spec.arguments = {PQ_LAUNCHER, "--monitor", "headless", "--keys", (scratch_.path() / "keys.txt").string(),
@@ -47,6 +49,7 @@ class HostileInput : public testing::Test {
                       "--timeout", std::to_string(timeout_seconds), "PQEDIT.EXE"};
     spec.folder = scratch_.path();
     spec.environment = environment_without_display();
+    spec.environment.insert(spec.environment.end(), more_environment.begin(), more_environment.end());
     spec.guard = std::chrono::seconds(timeout_seconds + 60);
     return run_process(spec);
   }
@@ -102,6 +105,15 @@ TEST_F(HostileInput, ATypeAheadGroupOfAMillionKeysFillsTheRingAndTheRestIsRefuse
   std::getline(pbm, first_row);
   EXPECT_EQ(first_row.substr(0, 20), "01111111111111110000");
   EXPECT_LT(largest_child_megabytes(), kMemoryBoundMegabytes);
+}
+
+// A descriptor in the launcher's own environment that names something else: the launcher makes
+// its machine and hands the programs that one.
+TEST_F(HostileInput, AForeignMachineDescriptorGivenToTheLauncherIsReplacedByItsOwn) {
+  const ProcessResult result =
+      run_editor("SNEW.PIC<Enter>", 30, {"PIXELQUILTER_MACHINE_FD=0", "PIXELQUILTER_STARTED_OVER=1"});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(read_whole(drive_ / "NEW.PIC"), std::string(" \r\n") + std::string(125, '\x1a'));
 }
 
 }  // namespace
