@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,8 @@ struct VanishedDrive {
   const char* keys;
   const char* message;
 };
+
+void PrintTo(const VanishedDrive& value, std::ostream* out) { *out << '"' << value.name << '"'; }
 
 class DriveFolderRemoved : public EditorFixture, public testing::WithParamInterface<VanishedDrive> {};
 

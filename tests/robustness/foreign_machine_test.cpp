@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct ForeignDescriptor {
   // The variable's value, when it is no descriptor the test opened.
   const char* value;
 };
+
+void PrintTo(const ForeignDescriptor& value, std::ostream* out) { *out << '"' << value.name << '"'; }
 
 int file_of(const fs::path& path, const std::string& bytes, int flags) {
   std::ofstream(path, std::ios::binary) << bytes;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "display/display_program.h"
@@ -36,6 +37,8 @@ struct HostileFile {
   bool editor_lights_first;
   bool display_lights_first;
 };
+
+void PrintTo(const HostileFile& value, std::ostream* out) { *out << '"' << value.name << '"'; }
 
 const HostileFile kFiles[] = {
     // Code 26 ends the text before the rest of the bytes.

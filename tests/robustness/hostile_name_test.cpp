@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct TypedName {
   // The host file a save makes in the folder, if any.
   const char* saved_as;
 };
+
+void PrintTo(const TypedName& value, std::ostream* out) { *out << '"' << value.typed << '"'; }
 
 const TypedName kNames[] = {
     {"../OUT.PIC", "Bad file number in line 44", "Bad file number in line 49", nullptr},
@@ -101,6 +104,8 @@ struct PictureName {
   const char* typed;
   bool not_found;
 };
+
+void PrintTo(const PictureName& value, std::ostream* out) { *out << '"' << value.typed << '"'; }
 
 class HostilePictureNames : public EditorFixture, public testing::WithParamInterface<PictureName> {};
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +69,8 @@ struct KilledSave {
   const char* name;
   Victim victim;
 };
+
+void PrintTo(const KilledSave& value, std::ostream* out) { *out << '"' << value.name << '"'; }
 
 class KilledDuringASave : public testing::TestWithParam<KilledSave> {
  protected:

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "tests/robustness/editor_fixture.h"
@@ -29,6 +30,8 @@ struct FailingSink {
   // Bytes the file behind the port holds afterwards; -1 when there is none.
   long printed;
 };
+
+void PrintTo(const FailingSink& value, std::ostream* out) { *out << '"' << value.name << '"'; }
 
 class PrinterSinkFaults : public EditorFixture, public testing::WithParamInterface<FailingSink> {};
 
