@@ -1,7 +1,8 @@
-// What stands behind LPT1 failing for real while PQEDIT saves a poster to the device "LPT1:":
-// a device that is always full, a file on a full or a read-only disk, a spool folder that was
-// removed. The port answers the I/O error, the editor ends with "Device Fault" in the line that
-// printed, and the file behind the port holds what was taken before, nothing else.
+// What stands behind LPT1 failing for real while PQEDIT saves a poster to the device "LPT1:", and
+// while PQMENU prints one: a device that is always full, a file on a full or a read-only disk, a
+// spool folder that was removed. The port answers the I/O error, the editor ends with "Device
+// Fault" in the line that printed, the menu keeps its screen until Enter and starts over, and
+// the file behind the port holds what was taken before, nothing else.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <ostream>
 #include <string>
 
+#include "menu/menu_program.h"
 #include "tests/robustness/editor_fixture.h"
 #include "tests/support/require_setup.h"
 #include "tests/support/small_disk.h"
@@ -83,6 +85,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "SLPT1:\r", 46, -1},
         FailingSink{"SpoolFolderRemoved", PrinterSink::spool, "DISK/spool", FailingSink::Disk::none, "SLPT1:\r", 46, -1}),
     [](const testing::TestParamInfo<FailingSink>& sink_case) { return std::string(sink_case.param.name); });
+
+// The menu's printing of a poster into a port that refuses every character: the print stops at
+// its first character, the screen stays as it was until Enter, and the menu starts over.
+TEST_F(EditorFixture, TheMenusPrintIntoAFullDeviceStopsAndTheMenuStartsOverAfterEnter) {
+  machine->printer.sink = PrinterSink::file;
+  std::strncpy(machine->printer.path, "/dev/full", sizeof machine->printer.path - 1);
+  write_host_file("CAT.PIC", "* *\r\n * \r\n\x1a");
+  Console printing(*machine);
+  EXPECT_EQ(run_with_keys(printing, menu::make_menu, typed("2CAT.PIC\r")), std::nullopt);
+  EXPECT_TRUE(screen_shows("Poster Name :CAT.PIC")) << describe_screen(screen_rows(*machine));
+  EXPECT_EQ(machine->printer.accepted, 0u);
+  EXPECT_EQ(run_with_keys(printing, menu::make_menu, typed("2CAT.PIC\r\r")), std::nullopt);
+  EXPECT_FALSE(screen_shows("Poster Name :")) << describe_screen(screen_rows(*machine));
+  EXPECT_TRUE(screen_shows("Enter your selection :"));
+}
 
 }  // namespace
 }  // namespace pq::test
