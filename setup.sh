@@ -27,6 +27,8 @@ packages=(
   cups-client cups-daemon
   # The fuzzers are built with clang and its libFuzzer.
   clang libclang-rt-14-dev
+  # pixelquilter-convert reads JPEG pictures through libjpeg (libjpeg-turbo); PNG through libpng.
+  libjpeg-dev
 )
 
 install_missing_packages() {

@@ -6,15 +6,13 @@
 #include <cstdint>
 
 #include "machine/machine_state.h"
+#include "machine/video_modes.h"
 
 namespace pq {
 
 // Rows 1 to 24 scroll; row 25 never does.
 inline constexpr int kLastScrollingRow = 24;
 
-bool is_graphics_mode(VideoMode mode);
-int text_width_of(VideoMode mode);   // 40 or 80 columns
-int pixel_width_of(VideoMode mode);  // 320 or 640; 0 in the text modes
 // The colour of text and set pixels: 3 in the 320-pixel mode, 1 in the 640-pixel mode.
 uint8_t foreground_colour_of(VideoMode mode);
 

@@ -55,30 +55,38 @@ std::string place_text(const ScriptPlace& place) {
 
 }  // namespace
 
+std::optional<KeyScript> load_key_script(const std::string& file, std::string* error) {
+  std::string shown = file == "-" ? "<stdin>" : file;
+  auto text = read_script(file);
+  if (text.index() == 1) {
+    *error = shown + ": " + std::get<1>(text);
+    return std::nullopt;
+  }
+  auto parsed = parse_key_script(std::get<0>(text));
+  if (auto* failure = std::get_if<KeyScriptError>(&parsed)) {
+    *error = shown + ":" + place_text(failure->place) + ": " + failure->message;
+    return std::nullopt;
+  }
+  return std::move(std::get<KeyScript>(parsed));
+}
+
+bool make_dump_folder(const fs::path& folder, std::string* error) {
+  if (std::optional<std::string> problem = make_folder(folder, FolderUse::write)) {
+    *error = folder.string() + ": " + *problem;
+    return false;
+  }
+  return true;
+}
+
 std::unique_ptr<Monitor> make_headless_monitor(const HeadlessSettings& settings,
                                                MachineState& machine, std::string* error) {
   KeyScript script;
   if (settings.keys_file) {
-    const std::string& file = *settings.keys_file;
-    std::string shown = file == "-" ? "<stdin>" : file;
-    auto text = read_script(file);
-    if (text.index() == 1) {
-      *error = shown + ": " + std::get<1>(text);
-      return nullptr;
-    }
-    auto parsed = parse_key_script(std::get<0>(text));
-    if (auto* failure = std::get_if<KeyScriptError>(&parsed)) {
-      *error = shown + ":" + place_text(failure->place) + ": " + failure->message;
-      return nullptr;
-    }
-    script = std::move(std::get<KeyScript>(parsed));
+    std::optional<KeyScript> loaded = load_key_script(*settings.keys_file, error);
+    if (!loaded) return nullptr;
+    script = std::move(*loaded);
   }
-  if (settings.dump_folder) {
-    if (std::optional<std::string> problem = make_folder(*settings.dump_folder, FolderUse::write)) {
-      *error = settings.dump_folder->string() + ": " + *problem;
-      return nullptr;
-    }
-  }
+  if (settings.dump_folder && !make_dump_folder(*settings.dump_folder, error)) return nullptr;
   return std::make_unique<HeadlessMonitor>(machine, std::move(script), settings.dump_folder,
                                            settings.timeout);
 }

@@ -25,6 +25,13 @@ struct HeadlessSettings {
   std::chrono::milliseconds timeout{30'000};
 };
 
+// Reads and checks a key script ("-" for standard input). Empty, with `error` saying why
+// ("FILE:LINE:COLUMN: message" for a script error), when it cannot.
+std::optional<KeyScript> load_key_script(const std::string& file, std::string* error);
+
+// Makes the dump folder if it is not there. False, with `error` saying why, when it cannot.
+bool make_dump_folder(const std::filesystem::path& folder, std::string* error);
+
 // Reads and checks the script and makes the dump folder. Empty, with `error` saying why
 // ("FILE:LINE:COLUMN: message" for a script error), when it cannot.
 std::unique_ptr<Monitor> make_headless_monitor(const HeadlessSettings& settings,

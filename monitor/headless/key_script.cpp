@@ -280,6 +280,12 @@ std::variant<KeyScript, KeyScriptError> parse_key_script(std::string_view text) 
   return Parser(text).parse();
 }
 
+std::vector<std::string_view> fixed_key_token_names() {
+  std::vector<std::string_view> names;
+  for (const NamedKey& key : kNamedKeys) names.push_back(key.name);
+  return names;
+}
+
 bool is_valid_dump_name(std::string_view name) {
   if (name.empty() || name.size() > 100 || name.front() == '.') return false;
   for (char c : name) {

@@ -53,6 +53,10 @@ inline constexpr size_t kLongestTokenShown = 40;
 
 std::variant<KeyScript, KeyScriptError> parse_key_script(std::string_view text);
 
+// The names of the tokens that stand for one fixed key ("Enter", "Up", "Pad5", ...), in the
+// parser's own order.
+std::vector<std::string_view> fixed_key_token_names();
+
 // Whether a dump name can be used as it is for file names in the dump folder: letters, digits,
 // ".", "_" and "-", not starting with ".".
 bool is_valid_dump_name(std::string_view name);

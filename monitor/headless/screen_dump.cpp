@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "monitor/screen_cells.h"
+#include "monitor/typed_text.h"
 
 namespace pq {
 namespace {
@@ -16,24 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char32_t kNoGlyph = 0x00A4;  // "¤"
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 char32_t character_of_cell(const VideoState& video, int row, int column) {
   const CellContent cell = cell_content(video, row, column);

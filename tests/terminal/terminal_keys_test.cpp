@@ -66,6 +66,7 @@ TEST(TerminalKeys, DecodeToThePcKeyboardsCodes) {
       {"Ctrl+Up, which the BIOS ignores", code(KEY_MAX + 7, "kUP5"), DecodedKey::Kind::nothing, {}},
       {"F11", code(KEY_F(11)), DecodedKey::Kind::press_break, {}},
       {"F12", code(KEY_F(12)), DecodedKey::Kind::leave, {}},
+      {"Shift+F12", code(KEY_F(24)), DecodedKey::Kind::mark_dump, {}},
       {"resize", code(KEY_RESIZE), DecodedKey::Kind::resize, {}},
   };
   for (const KeyCase& c : cases) {
