@@ -26,6 +26,8 @@ packages=(
   # LPT1 on the system's print queue goes through CUPS's lp; the printing tests run a cupsd of
   # their own.
   cups-client cups-daemon
+  # The fuzzers are built with clang and its libFuzzer.
+  clang libclang-rt-14-dev
   # pixelquilter-convert reads JPEG pictures through libjpeg (libjpeg-turbo); PNG through libpng.
   libjpeg-dev
   # The Debian package: CPack takes its dependencies from dpkg-shlibdeps (dpkg-dev, with file);
@@ -77,6 +79,9 @@ case "${1:-}" in
     # catch what the plain build lets pass silently.
     build build-sanitize -DPQ_WERROR=ON -DPQ_SANITIZE=ON -DPQ_BENCHMARKS=OFF
     (cd build-sanitize && ctest --output-on-failure -j "$jobs")
+    # The fuzzers, each for a bounded time; what they find is kept in build-fuzz/tests/fuzz/.
+    build build-fuzz -DPQ_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
+    (cd build-fuzz && ctest --output-on-failure -j "$jobs")
     ;;
   package)
     install_missing_packages

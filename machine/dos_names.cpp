@@ -1,5 +1,7 @@
 #include "machine/dos_names.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -81,6 +83,12 @@ std::vector<VisibleFile> visible_files(const std::string& folder, std::error_cod
     std::error_code not_a_file;
     if (!entry.is_regular_file(not_a_file)) continue;
     files.push_back(VisibleFile{*dos_name, entry.path().string()});
+  }
+  // A removed folder that is still the current one reads as empty; it is gone all the same, as
+  // a mounted drive's folder that was removed is.
+  struct stat status {};
+  if (!error && stat(folder.c_str(), &status) == 0 && status.st_nlink == 0) {
+    error = std::make_error_code(std::errc::no_such_file_or_directory);
   }
   std::sort(files.begin(), files.end(),
             [](const VisibleFile& a, const VisibleFile& b) { return a.path < b.path; });

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/require_setup.h"
+
 namespace pq::test {
 
 class CupsServer {
@@ -38,17 +40,5 @@ class CupsServer {
   std::filesystem::path folder_;
   pid_t pid_ = -1;
 };
-
-// A test that cannot set up what it needs skips, except under CI=true, where it fails: CI runs
-// as root with everything installed, so a missing piece there is a fault of the setup.
-#define PQ_REQUIRE_SETUP(condition, why)                                    \
-  do {                                                                       \
-    if (!(condition)) {                                                      \
-      if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true") { \
-        FAIL() << "cannot set the test up: " << (why);                       \
-      }                                                                      \
-      GTEST_SKIP() << "cannot set the test up: " << (why);                   \
-    }                                                                        \
-  } while (false)
 
 }  // namespace pq::test

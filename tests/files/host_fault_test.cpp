@@ -7,19 +7,17 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 
 #include "tests/files/disk_fixture.h"
+#include "tests/support/require_setup.h"
+#include "tests/support/small_disk.h"
 
 namespace pq::test {
 namespace {
@@ -28,50 +26,25 @@ namespace fs = std::filesystem;
 
 const std::string kOldPoster = "* *\r\n * \r\n* *\r\n\x1a";
 
-bool under_ci() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string(ci) == "true";
-}
-
 class HostFaults : public DiskFixture {
  protected:
-  ~HostFaults() override {
-    if (mounted_) {
-      fs::current_path(drive.path());
-      umount2(disk_.c_str(), MNT_DETACH);
-    }
-  }
-
   // A tmpfs of `size` bytes on a folder of the drive, made the current folder (drive C:).
   // Gives the reason when it cannot be mounted.
   std::optional<std::string> mount_small_disk(const std::string& size) {
-    disk_ = drive.path() / "disk";
-    fs::create_directory(disk_);
-    const std::string options = "size=" + size + ",mode=0777";
-    if (mount("tmpfs", disk_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-      return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-    }
-    mounted_ = true;
-    fs::current_path(disk_);
-    return std::nullopt;
+    std::optional<std::string> why = disk_.mount(drive.path() / "disk", size);
+    if (!why) fs::current_path(disk_.path());
+    return why;
   }
 
-  std::optional<std::string> make_read_only() {
-    if (mount(nullptr, disk_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
-      return std::string("cannot remount read-only: ") + std::strerror(errno);
-    }
-    return std::nullopt;
-  }
+  std::optional<std::string> make_read_only() { return disk_.make_read_only(); }
 
-  fs::path disk_;
-  bool mounted_ = false;
+  SmallDisk disk_;
 };
 
 // Skips the test where the fault cannot be had, or fails it under CI.
-#define REQUIRE_FAULT(setup)                                                   \
-  if (std::optional<std::string> why = (setup)) {                             \
-    if (under_ci()) FAIL() << *why;                                            \
-    GTEST_SKIP() << *why;                                                      \
+#define REQUIRE_FAULT(setup)                        \
+  if (std::optional<std::string> why = (setup)) {   \
+    PQ_REQUIRE_SETUP(false, *why);                  \
   }
 
 TEST_F(HostFaults, AFullDiskIsDiskFullAndLeavesTheOldPoster) {

@@ -27,6 +27,7 @@
 #include "monitor/session/session_keys.h"
 #include "monitor/window/native_frame.h"
 #include "monitor/window/picture_layout.h"
+#include "tests/support/save_watch.h"
 #include "tests/window/png_reader.h"
 #include "tests/window/x_window.h"
 
@@ -608,6 +609,42 @@ TEST_F(RecordedSessionTest, ADemonstrationPlaysThenThePersonTakesOver) {
   EXPECT_TRUE(screenshot_shows_dump(shot, dumps / "PQSHOT01.pbm"));
   fs::remove(script);
   fs::remove(record);
+}
+
+// The window closed while the editor saves: the chain ends, and the poster under the saved name
+// is the old one or the whole new one, never a part.
+TEST_F(LauncherWindowTest, ClosingTheWindowDuringASaveLeavesThePosterWhole) {
+  using test::is_whole_save, test::save_leftovers, test::SaveWatch;
+  const std::string old_poster = "* *\r\n * \r\n* *\r\n\x1a";
+  fs::create_symlink(PQ_EDIT_EXE, drive_ / "PQEDIT.EXE");
+  // 2000 lines of 255 blocks, each read as the line and an empty rest: a save of 4001 rows,
+  // which takes far longer than the close needs to reach it.
+  std::ofstream big(drive_ / "BIG.PIC", std::ios::binary);
+  for (int i = 0; i < 2000; ++i) big << std::string(255, '*') << "\r\n";
+  big << '\x1a';
+  big.close();
+  bool struck_half_way = false;
+  for (int attempt = 0; attempt < 5 && !struck_half_way && !HasFailure(); ++attempt) {
+    std::ofstream(drive_ / "CAT.PIC", std::ios::binary | std::ios::trunc) << old_poster;
+    SaveWatch watch(drive_);
+    Child launcher = spawn({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "PQEDIT.EXE"},
+                           window_environment());
+    close(launcher.output);
+    launcher_pid_ = launcher.pid;
+    ASSERT_TRUE(window_appears());
+    xdotool({"windowfocus", "--sync", window_});
+    xdotool({"key", "--clearmodifiers", "l", "b", "i", "g", "period", "p", "i", "c", "Return"});
+    xdotool({"key", "--clearmodifiers", "s", "c", "a", "t", "period", "p", "i", "c", "Return"});
+    ASSERT_TRUE(watch.wait_for_save(milliseconds(20000))) << "no save began";
+    x_->request_close(x_window());
+    EXPECT_TRUE(exit_status_within(launcher_pid_, milliseconds(10000)).has_value()) << "the launcher still runs";
+    launcher_pid_ = -1;
+    const std::string poster = read_file(drive_ / "CAT.PIC");
+    EXPECT_TRUE(poster == old_poster || is_whole_save(poster)) << poster.size() << " bytes";
+    struck_half_way = poster == old_poster && !save_leftovers(drive_).empty();
+    for (const std::string& leftover : save_leftovers(drive_)) fs::remove(drive_ / leftover);
+  }
+  EXPECT_TRUE(struck_half_way) << "no save was struck half-way in five tries";
 }
 
 }  // namespace
