@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "machine/character_rom.h"
+#include "machine/monitor_bell.h"
 
 namespace pq {
 namespace {
@@ -67,8 +68,11 @@ void scroll_text_area(VideoState& video) {
   clear_pixel_lines(video, scrolled_lines, kCellSize);
 }
 
-void picture_changed(VideoState& video) {
-  video.generation.fetch_add(1, std::memory_order_release);
+void picture_changed(MachineState& machine) {
+  // Sequentially consistent, as the monitor's bell needs: the new generation is in place before
+  // the bell looks whether a monitor sleeps.
+  machine.video.generation.fetch_add(1);
+  ring_monitor(machine);
 }
 
 }  // namespace pq

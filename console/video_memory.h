@@ -25,7 +25,7 @@ void draw_character(VideoState& video, int row, int column, uint8_t code);
 // Rows 1 to 24 move up one row: row 1 is lost, row 24 becomes blank, row 25 stays.
 void scroll_text_area(VideoState& video);
 
-// Tells a watching monitor that the picture (or the cursor) changed.
-void picture_changed(VideoState& video);
+// Tells a watching monitor that the picture (or the cursor) changed, and wakes it if it sleeps.
+void picture_changed(MachineState& machine);
 
 }  // namespace pq

@@ -6,8 +6,8 @@
 // attaches to the same screen, keyboard buffer and speaker, as the programs of a PC share its
 // hardware. Unit tests keep one in ordinary memory.
 //
-// Only the fields that two processes touch at once are atomics: the key buffer's lock and the
-// counters that the program and its monitor sleep on (futex words).
+// Only the fields that two processes touch at once are atomics: the key buffer's lock, the
+// counters that the program and its monitor sleep on (futex words) and the monitor's bell.
 
 #include <atomic>
 #include <cstdint>
@@ -22,7 +22,7 @@ inline constexpr int kMaxPixelColumns = 640;
 // refuses the next key with a beep.
 inline constexpr int kKeyBufferSlots = 16;
 inline constexpr uint32_t kMachineMagic = 0x51505043;  // "CPPQ"
-inline constexpr uint32_t kMachineLayoutVersion = 1;
+inline constexpr uint32_t kMachineLayoutVersion = 2;
 
 enum class VideoMode : uint8_t {
   text40 = 0,       // 40 x 25 text
@@ -86,6 +86,8 @@ struct MachineState {
   VideoState video;
   KeyboardState keyboard;
   SpeakerState speaker;
+  // Futex word of a monitor that sleeps until the machine changes (machine/monitor_bell.h).
+  std::atomic<uint32_t> monitor_sleeping;
 };
 
 }  // namespace pq
