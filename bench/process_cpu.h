@@ -1,19 +1,47 @@
 #pragma once
-// CPU time that another process of ours has used, for the idle benchmarks.
+// What another process of ours has cost so far: CPU time and wake-ups, for the idle benchmarks.
 
+#include <dirent.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <ctime>
+#include <fstream>
+#include <string>
 
 namespace pq::bench {
 
-// Seconds of CPU that process `pid` has used so far; 0 when it cannot be read.
+// Seconds of CPU that process `pid` has used so far, all its threads; 0 when it cannot be read.
 inline double cpu_seconds_of(pid_t pid) {
   clockid_t clock{};
   if (pid <= 0 || clock_getcpuclockid(pid, &clock) != 0) return 0;
   timespec used{};
   clock_gettime(clock, &used);
   return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
+}
+
+// How often the threads of process `pid` that live now have been switched out so far. A thread
+// that sleeps and wakes is switched out once per wake-up, so the rise of this over a while is
+// the process's wake-ups.
+inline int64_t context_switches_of(pid_t pid) {
+  if (pid <= 0) return 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* folder = opendir(tasks.c_str());
+  if (folder == nullptr) return 0;
+  int64_t switches = 0;
+  while (dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream status(tasks + "/" + entry->d_name + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with("voluntary_ctxt_switches:") ||
+          line.starts_with("nonvoluntary_ctxt_switches:")) {
+        switches += std::stoll(line.substr(line.find(':') + 1));
+      }
+    }
+  }
+  closedir(folder);
+  return switches;
 }
 
 }  // namespace pq::bench

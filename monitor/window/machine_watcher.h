@@ -1,8 +1,9 @@
 #pragma once
 // Wakes the window's event loop when the machine needs it: the picture changed, the speaker
 // started or stopped a tone, or the program chain ended. The machine lives in shared memory,
-// which sends no events, so a small thread watches it and posts one SDL event at a time; the
-// window itself then sleeps in SDL's event wait and costs nothing while the suite waits.
+// which sends no events, so a small thread sleeps on the machine's monitor bell and posts one SDL
+// event at a time, and another sleeps until the chain's process ends; the window itself sleeps
+// in SDL's event wait. A suite that waits for a key wakes none of them.
 
 #include <sys/types.h>
 
@@ -26,15 +27,29 @@ class MachineWatcher {
   void event_taken() { posted_.store(false); }
 
  private:
-  void watch();
+  // What the loop is told about when it changes.
+  struct Look {
+    uint32_t generation = 0;
+    uint32_t serial = 0;
+    bool chain_ended = false;
+    bool operator==(const Look&) const = default;
+  };
+
+  Look look() const;
+  void watch_machine();
+  void watch_chain();
   bool chain_has_ended() const;
+  void post();
 
   MachineState& machine_;
   pid_t chain_;
   uint32_t event_type_;
   std::atomic<bool> posted_{false};
   std::atomic<bool> stopping_{false};
-  std::thread thread_;
+  std::atomic<bool> chain_ended_{false};
+  int stop_fd_ = -1;  // an eventfd that ends the chain thread's wait when the watcher stops
+  std::thread machine_thread_;
+  std::thread chain_thread_;
 };
 
 }  // namespace pq
