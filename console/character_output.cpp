@@ -11,7 +11,6 @@
 namespace pq {
 namespace {
 
-constexpr int kLastScrollingRow = 24;
 constexpr int kTabStopEvery = 8;  // stops at columns 9, 17, 25, ...
 
 enum ControlCode : uint8_t {
@@ -34,7 +33,7 @@ bool break_is_pending(MachineState& machine) {
 
 void Screen::write_character(uint8_t code) {
   switch (code) {
-    case kBell: beep(); return;
+    case kBell: sound(ToneKind::beep); return;
     case kTab: write_tab(); return;
     case kLineFeed:
     case kCarriageReturn: end_line(); return;
@@ -80,9 +79,9 @@ void Screen::write_tab() {
   } while ((cursor_column() - 1) % kTabStopEvery != 0);
 }
 
-void Screen::beep() {
+void Screen::sound(ToneKind kind) {
   wait_for_earlier_tone();
-  start_tone(machine_, ToneKind::beep);
+  start_tone(machine_, kind);
 }
 
 void Screen::wait_for_earlier_tone() {

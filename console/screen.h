@@ -51,6 +51,9 @@ class Screen {
   void write_character(uint8_t code);
   // Column 1 of the next row, scrolling rows 1 to 24 from row 24 or 25.
   void end_line();
+  // Starts a tone of the speaker once an earlier one has ended; a break during that wait ends
+  // the program.
+  void sound(ToneKind kind);
 
   int cursor_row() const;
   int cursor_column() const;
@@ -70,7 +73,6 @@ class Screen {
   void advance_cursor();
   void back_one_column();
   void write_tab();
-  void beep();
   void wait_for_earlier_tone();
   void finish_item(ItemEnd end);
   void go_to_next_zone();

@@ -9,7 +9,6 @@ namespace pq {
 namespace {
 
 constexpr int kCellSize = 8;         // pixels across and down of a character cell
-constexpr int kScrollingRows = 24;   // row 25 never scrolls
 
 void clear_pixel_lines(VideoState& video, int first_line, int line_count) {
   std::memset(video.pixels[first_line], 0, static_cast<size_t>(line_count) * kMaxPixelColumns);
@@ -58,11 +57,11 @@ void draw_character(VideoState& video, int row, int column, uint8_t code) {
 
 void scroll_text_area(VideoState& video) {
   if (!is_graphics_mode(video.mode)) {
-    std::memmove(video.cells[0], video.cells[1], (kScrollingRows - 1) * kMaxTextColumns);
-    std::memset(video.cells[kScrollingRows - 1], ' ', kMaxTextColumns);
+    std::memmove(video.cells[0], video.cells[1], (kLastScrollingRow - 1) * kMaxTextColumns);
+    std::memset(video.cells[kLastScrollingRow - 1], ' ', kMaxTextColumns);
     return;
   }
-  const int scrolled_lines = (kScrollingRows - 1) * kCellSize;  // lines 8..191 move to 0..183
+  const int scrolled_lines = (kLastScrollingRow - 1) * kCellSize;  // lines 8..191 move to 0..183
   std::memmove(video.pixels[0], video.pixels[kCellSize],
                static_cast<size_t>(scrolled_lines) * kMaxPixelColumns);
   clear_pixel_lines(video, scrolled_lines, kCellSize);

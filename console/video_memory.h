@@ -9,6 +9,9 @@
 
 namespace pq {
 
+// Rows 1 to 24 scroll; row 25 never does.
+inline constexpr int kLastScrollingRow = 24;
+
 bool is_graphics_mode(VideoMode mode);
 int text_width_of(VideoMode mode);   // 40 or 80 columns
 int pixel_width_of(VideoMode mode);  // 320 or 640; 0 in the text modes

@@ -5,6 +5,8 @@
 //   m  starts PQMENU.EXE           g  mode 1 with a line of text and a few pixels
 //   b  beeps                       h  works on without ever polling again
 //   q  ends the program            any key  is shown as [CODE] or [0,SCAN]
+//   r  reads a line after the prompt "? " and shows it in quotation marks on the next row
+//   j  the cursor to row 24, column 30, where an input soon scrolls
 
 #include <memory>
 #include <string>
@@ -36,9 +38,17 @@ class StandIn : public pq::Program {
       case 5:
         if (key == "g") draw_in_mode_1();
         if (key == "h") return 6;
+        if (key == "j") con.move_cursor(24, 30);
+        if (key == "r") return 7;
         return 2;
       case 6:
         return 6;
+      case 7:
+        line_read = con.read_line("? ");
+        return 8;
+      case 8:
+        con.print_text("\"" + line_read + "\"", pq::ItemEnd::line_end);
+        return 2;
     }
     return pq::kPastLastLine;
   }
@@ -59,6 +69,7 @@ class StandIn : public pq::Program {
 
   pq::Console& con;
   pq::Text key;
+  pq::Text line_read;
 };
 
 }  // namespace
