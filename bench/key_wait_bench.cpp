@@ -33,6 +33,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using namespace pq::bench;
 
+constexpr const char* kFigures = "idle headless: CPU, wake-ups; key latency";
 constexpr int kIdleSamples = 5;
 constexpr auto kIdleSample = 2s;
 constexpr int kLatencySamples = 400;
@@ -110,7 +111,12 @@ void measure_latency(WaitingMenu& menu) {
 
 }  // namespace
 
-int main() {
+// --list names the figures and measures nothing, so the test suite can see that it starts.
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--list") {
+    std::printf("%s\n", kFigures);
+    return 0;
+  }
   WaitingMenu menu;
   if (!menu.waiting()) {
     print_missing("idle headless", "PQMENU.EXE did not start or never waited for a key", "< 0.1 %");

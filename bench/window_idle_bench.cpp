@@ -7,6 +7,7 @@
 //              (target: under 5)
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using namespace pq::bench;
 
+constexpr const char* kFigures = "idle in a window: CPU, wake-ups";
 constexpr int kSamples = 5;
 constexpr auto kSample = 2s;
 
@@ -59,7 +61,12 @@ class SuiteInAWindow {
 
 }  // namespace
 
-int main() {
+// --list names the figures and measures nothing, so the test suite can see that it starts.
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--list") {
+    std::printf("%s\n", kFigures);
+    return 0;
+  }
   XServer x_server;
   if (!x_server.running()) {
     print_missing("idle in a window", "Xvfb (Debian package xvfb) did not start", "< 0.1 %");
