@@ -13,13 +13,14 @@ cd "$here"
 
 # The build needs a compiler, CMake, GoogleTest and Google Benchmark, SDL2 and libpng for the
 # window; the glyphs are read at build time from Debian's console fonts; the window's tests run
-# under Xvfb with xdotool typing into it.
+# under Xvfb with xdotool typing into it; the window's key benchmark presses keys through XTEST.
 packages=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev zlib1g-dev
   console-setup-linux console-data
   xvfb xauth xdotool libx11-dev
+  libxtst-dev
 )
 
 install_missing_packages() {
