@@ -21,6 +21,9 @@ packages=(
   console-setup-linux console-data
   xvfb xauth xdotool libx11-dev
   libxtst-dev
+  # LPT1 on the system's print queue goes through CUPS's lp; the printing tests run a cupsd of
+  # their own.
+  cups-client cups-daemon
 )
 
 install_missing_packages() {

@@ -45,10 +45,12 @@ bool trap_error(ErrorTrap& trap, int number, int line) {
 }
 
 // Everything a restart resets that does not live in the program object itself. The screen is
-// left as it is: the program's first lines set it up again.
+// left as it is: the program's first lines set it up again. What was printed goes off as one
+// print run, so that a queue gets each poster as a job of its own.
 void reset_for_restart(Console& console) {
   console.trap() = ErrorTrap{};
   console.close_open_files();
+  console.end_print_run();
   stop_tone(console.machine());
 }
 

@@ -12,22 +12,9 @@ namespace {
 constexpr size_t kNameLength = 8;
 constexpr size_t kExtensionLength = 3;
 
-// The characters DOS accepts in a file name. Everything else (blanks, control codes, the path
-// and drive separators, the wildcards, and " + , ; < = > [ ] |) is refused, which is also what
-// keeps a typed name from ever reaching outside the current folder. Codes from 128 up are
-// national letters on a PC and are accepted.
-bool is_name_character(unsigned char c) {
-  if (c >= 128) return true;
-  if (c >= 'A' && c <= 'Z') return true;
-  if (c >= 'a' && c <= 'z') return true;
-  if (c >= '0' && c <= '9') return true;
-  constexpr std::string_view kSigns = "!#$%&'()-@^_`{}~";
-  return kSigns.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
 bool all_name_characters(std::string_view part) {
   return std::all_of(part.begin(), part.end(),
-                     [](char c) { return is_name_character(static_cast<unsigned char>(c)); });
+                     [](char c) { return is_dos_name_character(static_cast<unsigned char>(c)); });
 }
 
 // The one drive of the virtual PC is C:, the current drive.
@@ -45,12 +32,9 @@ std::optional<DosName> split_dos_name(std::string_view text) {
   return DosName{std::string(name), std::string(extension)};
 }
 
-char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// DOS folds only the ASCII letters; bytes from 128 up are compared as they are.
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return to_upper(x) == to_upper(y); });
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return dos_upper_case(x) == dos_upper_case(y); });
 }
 
 // A host file name that is a valid 8+3 name, without a dangling dot ("NAME." is not one).
@@ -59,11 +43,49 @@ std::optional<DosName> host_dos_name(const std::string& host_name) {
   return split_dos_name(host_name);
 }
 
-bool names_match(const DosName& a, const DosName& b) {
+}  // namespace
+
+char dos_upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Codes from 128 up are national letters on a PC and are accepted.
+bool is_dos_name_character(unsigned char c) {
+  if (c >= 128) return true;
+  if (c >= 'A' && c <= 'Z') return true;
+  if (c >= 'a' && c <= 'z') return true;
+  if (c >= '0' && c <= '9') return true;
+  constexpr std::string_view kSigns = "!#$%&'()-@^_`{}~";
+  return kSigns.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::string host_file_name(const DosName& name) {
+  return name.extension.empty() ? name.name : name.name + "." + name.extension;
+}
+
+bool same_dos_name(const DosName& a, const DosName& b) {
   return same_ignoring_case(a.name, b.name) && same_ignoring_case(a.extension, b.extension);
 }
 
-}  // namespace
+std::vector<VisibleFile> visible_files(const std::string& folder, std::error_code& error) {
+  namespace fs = std::filesystem;
+  error.clear();
+  std::vector<VisibleFile> files;
+  // Stepped through with error codes: a folder that cannot be read to its end is the caller's
+  // to report, never a crash.
+  for (fs::directory_iterator entries(folder, error); !error && entries != fs::directory_iterator();
+       entries.increment(error)) {
+    const fs::directory_entry& entry = *entries;
+    std::string host_name = entry.path().filename().string();
+    std::optional<DosName> dos_name = host_dos_name(host_name);
+    if (!dos_name) continue;
+    // Only ordinary files are files to DOS; a link counts as what it points to.
+    std::error_code not_a_file;
+    if (!entry.is_regular_file(not_a_file)) continue;
+    files.push_back(VisibleFile{*dos_name, entry.path().string()});
+  }
+  std::sort(files.begin(), files.end(),
+            [](const VisibleFile& a, const VisibleFile& b) { return a.path < b.path; });
+  return files;
+}
 
 std::optional<DosName> parse_program_name(std::string_view typed) {
   if (typed.size() >= 2 && typed[1] == ':') {
@@ -76,24 +98,14 @@ std::optional<DosName> parse_program_name(std::string_view typed) {
 }
 
 std::optional<std::string> find_in_folder(const std::string& folder, const DosName& name) {
-  namespace fs = std::filesystem;
-  std::error_code error;
   // Two host files may differ only in case; the first in name order is the one DOS sees, so
-  // the answer never depends on the host's directory order. The folder is stepped through with
-  // error codes, since a folder that cannot be read to its end is a file not found, not a crash.
-  std::vector<std::string> matches;
-  for (fs::directory_iterator entries(folder, error); !error && entries != fs::directory_iterator();
-       entries.increment(error)) {
-    const fs::directory_entry& entry = *entries;
-    const std::string host_name = entry.path().filename().string();
-    const auto dos_name = host_dos_name(host_name);
-    if (!dos_name || !names_match(*dos_name, name)) continue;
-    // Only ordinary files are files to DOS; a link counts as what it points to.
-    if (!entry.is_regular_file(error)) continue;
-    matches.push_back(entry.path().string());
+  // the answer never depends on the host's directory order. A folder that cannot be read is a
+  // file not found.
+  std::error_code error;
+  for (const VisibleFile& file : visible_files(folder, error)) {
+    if (same_dos_name(file.name, name)) return file.path;
   }
-  if (matches.empty()) return std::nullopt;
-  return *std::min_element(matches.begin(), matches.end());
+  return std::nullopt;
 }
 
 }  // namespace pq

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 namespace pq {
 
@@ -14,6 +16,29 @@ struct DosName {
   std::string name;       // 1 to 8 characters, case as typed
   std::string extension;  // 0 to 3 characters, case as typed
 };
+
+// Whether DOS takes the character in a file name. Blanks, control codes, the path and drive
+// separators, the wildcards and " + , ; < = > [ ] | are refused, which is also what keeps a
+// typed name from ever reaching outside its folder.
+bool is_dos_name_character(unsigned char c);
+
+// DOS folds only the ASCII letters; bytes from 128 up stay as they are.
+char dos_upper_case(char c);
+
+// The host file name of an 8+3 name: "NAME.EXT", or "NAME" without an extension.
+std::string host_file_name(const DosName& name);
+
+bool same_dos_name(const DosName& a, const DosName& b);
+
+struct VisibleFile {
+  DosName name;      // as the host spells it
+  std::string path;  // folder and host name
+};
+
+// The ordinary files of `folder` that have a valid 8+3 name, in the byte order of their host
+// names, since the host has no directory order of its own. A folder that cannot be read (to its
+// end) sets `error`.
+std::vector<VisibleFile> visible_files(const std::string& folder, std::error_code& error);
 
 // Reads a program name as DOS's file-name parser does for a program start: a wildcard ("*" or
 // "?"), an invalid drive, no name part or a character DOS refuses in names gives no name. A name

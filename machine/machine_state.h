@@ -1,5 +1,6 @@
 #pragma once
-// The virtual PC's hardware state: what the CGA adapter, the keyboard BIOS and the speaker hold.
+// The virtual PC's hardware state: what the CGA adapter, the keyboard BIOS, the speaker and the
+// printer port hold.
 //
 // This is one plain struct with no pointers and no constructor, so that the launcher can place
 // it in shared memory and every program of a chain (they replace one another with execve)
@@ -22,7 +23,9 @@ inline constexpr int kMaxPixelColumns = 640;
 // refuses the next key with a beep.
 inline constexpr int kKeyBufferSlots = 16;
 inline constexpr uint32_t kMachineMagic = 0x51505043;  // "CPPQ"
-inline constexpr uint32_t kMachineLayoutVersion = 2;
+inline constexpr uint32_t kMachineLayoutVersion = 3;
+// Room for an absolute host path in the printer port's state.
+inline constexpr int kPrinterPathBytes = 4096;
 
 enum class VideoMode : uint8_t {
   text40 = 0,       // 40 x 25 text
@@ -80,12 +83,38 @@ struct SpeakerState {
   uint32_t refusals;  // refusal beeps since power-on
 };
 
+// What the launcher put behind LPT1.
+enum class PrinterSink : uint8_t {
+  none = 0,   // the BIOS data area lists no printer port
+  file = 1,   // every byte appended to the file at `path`
+  spool = 2,  // each print run a file of its own in the folder at `path`, for the print queue
+};
+
+// A status that the port reports once it has taken `fault_after` characters, so that each
+// printer error can be met without a printer.
+enum class PrinterFault : uint8_t { none = 0, timeout = 1, fault = 2, paper = 3 };
+
+struct PrinterState {
+  PrinterSink sink;
+  char path[kPrinterPathBytes];  // absolute, NUL-terminated
+  PrinterFault fault;
+  uint32_t fault_after;
+  // Characters the port took since power-on, by every program of the chain.
+  uint32_t accepted;
+  // Print runs begun on the spool since power-on; numbers the runs' files in printing order.
+  uint32_t runs_begun;
+  // Futex word: bumped when a program has handed a print run over; the launcher, which passes
+  // the runs on to the print queue, sleeps on it.
+  std::atomic<uint32_t> runs_handed_over;
+};
+
 struct MachineState {
   uint32_t magic;           // kMachineMagic once powered on
   uint32_t layout_version;  // kMachineLayoutVersion
   VideoState video;
   KeyboardState keyboard;
   SpeakerState speaker;
+  PrinterState printer;
   // Futex word of a monitor that sleeps until the machine changes (machine/monitor_bell.h).
   std::atomic<uint32_t> monitor_sleeping;
 };

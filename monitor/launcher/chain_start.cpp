@@ -12,6 +12,7 @@
 
 #include "machine/dos_names.h"
 #include "machine/machine.h"
+#include "monitor/launcher/host_command.h"
 
 extern char** environ;
 
@@ -29,13 +30,6 @@ std::vector<std::string> chain_environment(int machine_fd) {
   }
   environment.push_back(prefix + std::to_string(machine_fd));
   return environment;
-}
-
-std::vector<char*> pointers_to(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
 }
 
 // In the child between fork and exec only async-signal-safe calls are allowed. A failure is
@@ -81,8 +75,8 @@ std::optional<ProgramChain> start_chain(const fs::path& program, const fs::path&
   std::string drive_path = fs::absolute(drive, ignored).string();
   std::vector<std::string> arguments{program.filename().string()};
   std::vector<std::string> environment = chain_environment(machine_fd);
-  std::vector<char*> argv = pointers_to(arguments);
-  std::vector<char*> envp = pointers_to(environment);
+  std::vector<char*> argv = c_string_array(arguments);
+  std::vector<char*> envp = c_string_array(environment);
 
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {

@@ -2,13 +2,16 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
+#include "machine/disk_drives.h"
 #include "machine/shared_machine.h"
 #include "monitor/launcher/chain_start.h"
 #include "monitor/launcher/drive_folder.h"
 #include "monitor/launcher/launcher_options.h"
 #include "monitor/launcher/monitor_choice.h"
+#include "monitor/launcher/printer_host.h"
 
 namespace pq {
 namespace {
@@ -50,6 +53,22 @@ std::optional<fs::path> drive_for(const LauncherOptions& options, std::string* e
   return drive;
 }
 
+// The --drive folders, made absolute (the programs run in the drive folder) and handed down the
+// chain in the environment; every one must be a folder.
+bool mount_drives(const LauncherOptions& options, std::string* error) {
+  std::map<char, std::string> mounts;
+  for (const auto& [letter, folder] : options.drives) {
+    std::error_code failure;
+    if (!fs::is_directory(folder, failure)) {
+      *error = "--drive " + std::string(1, letter) + ": " + folder + ": no such folder";
+      return false;
+    }
+    mounts[letter] = fs::absolute(folder, failure).lexically_normal().string();
+  }
+  publish_drive_mounts(mounts);
+  return true;
+}
+
 }  // namespace
 
 int run_launcher(const std::vector<std::string>& arguments) {
@@ -70,10 +89,15 @@ int run_launcher(const std::vector<std::string>& arguments) {
   std::string error;
   std::optional<fs::path> drive = drive_for(options, &error);
   if (!drive) return fail(kUsageStatus, error);
+  if (!mount_drives(options, &error)) return fail(kUsageStatus, error);
   std::optional<fs::path> program = find_first_program(*drive, options.program, &error);
   if (!program) return fail(kUsageStatus, error);
   std::optional<SharedMachine> machine = SharedMachine::create(&error);
   if (!machine) return fail(1, "cannot make the machine: " + error);
+  PrinterChoice printer_choice = options.printer ? *options.printer : default_printer_choice(*drive);
+  std::unique_ptr<PrinterHost> printer =
+      PrinterHost::start(machine->state(), printer_choice, options.printer_fault, &error);
+  if (!printer) return fail(1, error);
   MonitorKind kind = choose_monitor_here(options);
   std::unique_ptr<Monitor> monitor = make_monitor(kind, options, *drive, machine->state(), &error);
   if (!monitor) return fail(kUsageStatus, error);
@@ -81,6 +105,7 @@ int run_launcher(const std::vector<std::string>& arguments) {
   if (!chain) return fail(1, error);
   int status = monitor->watch(*chain);
   chain->terminate();
+  for (const std::string& line : printer->finish()) std::fprintf(stderr, "pixelquilter: %s\n", line.c_str());
   return status;
 }
 

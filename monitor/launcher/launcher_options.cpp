@@ -33,6 +33,15 @@ std::optional<std::chrono::milliseconds> timeout_of(const std::string& text) {
   return std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
 }
 
+// "D=/home/me/posters": a drive letter A to Y other than C, "=", a folder.
+std::optional<std::pair<char, std::string>> drive_mount_of(const std::string& text) {
+  if (text.size() < 3 || text[1] != '=') return std::nullopt;
+  char letter = text[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Y' || letter == 'C') return std::nullopt;
+  return std::pair<char, std::string>{letter, text.substr(2)};
+}
+
 class OptionReader {
  public:
   explicit OptionReader(const std::vector<std::string>& arguments) : arguments_(arguments) {}
@@ -71,8 +80,13 @@ class OptionReader {
     }
     if (name == "--help" || name == "-h") return flag(name, inline_value, options_.help);
     if (name == "--version") return flag(name, inline_value, options_.version);
+    if (name == "--drive") {
+      std::optional<std::string> value = inline_value ? inline_value : next_value(name);
+      if (value) drive(*value);
+      return;
+    }
     if (name == "--dir" || name == "--monitor" || name == "--keys" || name == "--dump" ||
-        name == "--timeout") {
+        name == "--timeout" || name == "--printer" || name == "--printer-fault") {
       std::optional<std::string> value = inline_value ? inline_value : next_value(name);
       if (value) valued(name, *value);
       return;
@@ -110,11 +124,30 @@ class OptionReader {
       if (!options_.monitor) {
         error_ = UsageError{"--monitor is window, terminal or headless, not \"" + value + "\""};
       }
+    } else if (name == "--printer") {
+      options_.printer = printer_choice_named(value);
+      if (!options_.printer) {
+        error_ = UsageError{"--printer is file:PATH, lp, lp:QUEUE or none, not \"" + value + "\""};
+      }
+    } else if (name == "--printer-fault") {
+      options_.printer_fault = printer_fault_named(value);
+      if (!options_.printer_fault) {
+        error_ = UsageError{"--printer-fault is timeout@N, fault@N or paper@N, not \"" + value + "\""};
+      }
     } else if (name == "--timeout") {
       options_.timeout = timeout_of(value);
       if (!options_.timeout) {
         error_ = UsageError{"--timeout needs a number of seconds above 0 and at most 86400, not \"" + value + "\""};
       }
+    }
+  }
+
+  void drive(const std::string& value) {
+    std::optional<std::pair<char, std::string>> mount = drive_mount_of(value);
+    if (!mount) {
+      error_ = UsageError{"--drive needs LETTER=DIR with a letter from A to Y other than C (C: is the drive folder), not \"" + value + "\""};
+    } else if (!options_.drives.emplace(*mount).second) {
+      error_ = UsageError{std::string("--drive ") + mount->first + ": is given twice"};
     }
   }
 
@@ -160,12 +193,25 @@ Options:
                     else ~/.local/share/pixelquilter/drive, here
                       )" + default_drive_folder + R"(
                     which it creates and links the suite's three programs into.
+  --drive L=DIR     mounts DIR as drive L: of the virtual disk (a letter from A to Y other
+                    than C, which is the drive folder); may be given for several letters.
+                    The programs reach a file there as L:NAME.EXT; a letter with no drive
+                    is "Disk not Ready".
   --monitor KIND    how the machine is shown: window, terminal or headless. By default a
                     window where a display can be opened, else the terminal when standard
                     output is one, else headless.
   --keys FILE       headless: the key script to type (- for standard input)
   --dump DIR        headless: the folder that screen dumps are written to
   --timeout SECONDS headless: the longest run, 30 by default; then exit status 124
+  --printer WHERE   what LPT1 is. file:PATH appends everything printed to PATH; lp prints
+                    each print run as one raw job on the default CUPS queue, lp:QUEUE on
+                    that queue (through the lp command); none gives the machine no printer
+                    port, so printing is "Device Unavailable". By default lp when the
+                    system has a default print queue, else file:LPT1.TXT in the drive
+                    folder. At the end the launcher says where what was printed went.
+  --printer-fault KIND@N
+                    the printer takes N characters over the whole run, then answers every
+                    further one with KIND: timeout, fault or paper (out of paper)
   --help            show this text
   --version         show the version
 

@@ -2,10 +2,13 @@
 // The launcher's command line: pixelquilter [OPTIONS] [PROGRAM].
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "monitor/launcher/printer_choice.h"
 
 namespace pq {
 
@@ -18,6 +21,11 @@ struct LauncherOptions {
   std::optional<std::string> keys;     // headless: the key script, "-" for standard input
   std::optional<std::string> dump;     // headless: the dump folder
   std::optional<std::chrono::milliseconds> timeout;  // headless; 30 s when not given
+  std::optional<PrinterChoice> printer;  // none: the default queue if there is one, else a file
+  std::optional<PrinterFaultChoice> printer_fault;
+  // --drive LETTER=DIR: further drives of the virtual disk by upper-case letter (not C:, which
+  // is the drive folder).
+  std::map<char, std::string> drives;
   bool help = false;
   bool version = false;
 

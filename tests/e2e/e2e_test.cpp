@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/cups_server.h"
 #include "tests/e2e/process_run.h"
 
 namespace pq::test {
@@ -43,13 +44,6 @@ std::optional<Executable> executable_named(const std::string& kind) {
 }
 
 fs::path path_of(const std::string& kind) { return executable_named(kind).value(); }
-
-std::string read_whole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 std::set<std::string> files_in(const fs::path& folder) {
   std::set<std::string> names;
@@ -97,13 +91,16 @@ class Scratch {
 };
 
 ProcessResult run_launcher(const Scratch& scratch, std::vector<std::string> arguments,
-                           const std::string& input = "") {
+                           const std::string& input = "",
+                           const std::vector<std::string>& extra_environment = {}) {
   ProcessSpec spec;
   spec.arguments = {kLauncher.string(), "--monitor", "headless", "--dir", scratch.drive().string(),
                     "--dump", scratch.dumps().string()};
   spec.arguments.insert(spec.arguments.end(), arguments.begin(), arguments.end());
   spec.folder = scratch.root();
   spec.environment = environment_without_display();
+  spec.environment.insert(spec.environment.end(), extra_environment.begin(),
+                          extra_environment.end());
   spec.input = input;
   return run_process(spec);
 }
@@ -325,6 +322,97 @@ TEST(Launcher, AProgramStartedDirectlyRunsUnderTheLauncher) {
     EXPECT_FALSE(result.hung) << "the program did not find the launcher; " << inherited;
     EXPECT_EQ(result.status, 0) << result.errors;
   }
+}
+
+// Without a default print queue (here: no scheduler to ask) LPT1 is LPT1.TXT in the drive
+// folder, made only once something is printed, and the launcher says so at the end.
+TEST(Launcher, WithoutADefaultQueueWhatIsPrintedGoesToLpt1TxtInTheDrive) {
+  Scratch scratch;
+  scratch.install("PQMENU.EXE", path_of("stand_in"));
+  const std::vector<std::string> no_scheduler = {"CUPS_SERVER=" + (scratch.root() / "none.sock").string()};
+  ProcessResult quiet = run_launcher(scratch, {"--keys", "-"}, "q", no_scheduler);
+  EXPECT_EQ(quiet.status, 0) << quiet.errors;
+  EXPECT_EQ(quiet.errors, "") << "nothing printed, nothing to say";
+  EXPECT_FALSE(fs::exists(scratch.drive() / "LPT1.TXT"));
+
+  ProcessResult printed = run_launcher(scratch, {"--keys", "-"}, "pq", no_scheduler);
+  EXPECT_EQ(printed.status, 0) << printed.errors;
+  EXPECT_EQ(read_whole(scratch.drive() / "LPT1.TXT"), "Printed by the stand-in\r\n");
+  EXPECT_EQ(printed.errors,
+            "pixelquilter: what was printed is in " + (scratch.drive() / "LPT1.TXT").string() + "\n");
+}
+
+// Printing through a real CUPS: a scheduler of the test's own with a raw queue whose backend
+// captures every job. The stand-in prints a line on "p" and starts over on "r".
+class PrintQueue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    cups_ = CupsServer::start(scratch_.root() / "cups", &why);
+    PQ_REQUIRE_SETUP(cups_, why);
+    PQ_REQUIRE_SETUP(cups_->add_capture_queue("capture", &why), why);
+    scratch_.install("PQMENU.EXE", path_of("stand_in"));
+  }
+
+  // The launcher on the keys, reaching this scheduler; its spool in the scratch folder.
+  ProcessResult print(const std::string& keys, std::vector<std::string> arguments) {
+    fs::path script = scratch_.root() / "keys.txt";
+    std::ofstream(script) << keys;
+    arguments.insert(arguments.begin(), {"--keys", script.string()});
+    return run_launcher(scratch_, arguments, "",
+                        {cups_->server_variable(), "TMPDIR=" + scratch_.root().string()});
+  }
+
+  std::vector<std::string> jobs(size_t count) const { return cups_->captured_jobs(count, 20s); }
+
+  Scratch scratch_;
+  std::unique_ptr<CupsServer> cups_;
+};
+
+const std::string kStandInLine = "Printed by the stand-in\r\n";
+
+TEST_F(PrintQueue, EachPrintRunIsOneRawJobHandedOverAtARestartAndAtTheEnd) {
+  ProcessResult result = print("ppspq", {"--printer", "lp:capture"});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(jobs(2), (std::vector<std::string>{kStandInLine + kStandInLine, kStandInLine}));
+  EXPECT_NE(result.errors.find("went to the print queue capture as 2 jobs"), std::string::npos)
+      << result.errors;
+}
+
+// A program still waiting when the script runs out is ended by the launcher; what it printed
+// had not been handed over, and goes to the queue all the same.
+TEST_F(PrintQueue, AProgramEndedByTheLauncherLosesNothingItPrinted) {
+  ProcessResult result = print("p", {"--printer", "lp:capture"});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(jobs(1), std::vector<std::string>{kStandInLine});
+}
+
+TEST_F(PrintQueue, TheDefaultQueueIsTakenWhenThereIsOne) {
+  std::string why;
+  ProcessSpec spec;
+  spec.arguments = {"/usr/sbin/lpadmin", "-d", "capture"};
+  spec.folder = scratch_.root();
+  spec.environment = {cups_->server_variable()};
+  ASSERT_EQ(run_process(spec).status, 0);
+  ProcessResult result = print("pq", {});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(jobs(1), std::vector<std::string>{kStandInLine});
+  EXPECT_NE(result.errors.find("the print queue capture"), std::string::npos) << result.errors;
+  EXPECT_FALSE(fs::exists(scratch_.drive() / "LPT1.TXT"));
+}
+
+TEST_F(PrintQueue, ARefusedJobIsReportedAndKept) {
+  ProcessResult result = print("pq", {"--printer", "lp:absent"});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_NE(result.errors.find("the print queue absent refused a print job"), std::string::npos)
+      << result.errors;
+  const std::string kept_in = "what it held is kept in ";
+  size_t at = result.errors.find(kept_in);
+  ASSERT_NE(at, std::string::npos) << result.errors;
+  std::string kept = result.errors.substr(at + kept_in.size());
+  kept = kept.substr(0, kept.find('\n'));
+  EXPECT_TRUE(kept.starts_with(scratch_.root().string())) << kept;
+  EXPECT_EQ(read_whole(kept), kStandInLine);
 }
 
 }  // namespace

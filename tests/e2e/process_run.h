@@ -25,6 +25,9 @@ struct ProcessSpec {
 
 ProcessResult run_process(const ProcessSpec& spec);
 
+// The whole file's bytes; empty when it cannot be read.
+std::string read_whole(const std::filesystem::path& path);
+
 // This process's environment without what would let a launcher open a window or a terminal.
 std::vector<std::string> environment_without_display();
 

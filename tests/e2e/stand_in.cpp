@@ -4,9 +4,13 @@
 //
 //   m  starts PQMENU.EXE           g  mode 1 with a line of text and a few pixels
 //   b  beeps                       h  works on without ever polling again
+//   p  prints a line on LPT1       s  starts over
 //   q  ends the program            any key  is shown as [CODE] or [0,SCAN]
 //   r  reads a line after the prompt "? " and shows it in quotation marks on the next row
 //   j  the cursor to row 24, column 30, where an input soon scrolls
+//   l  lists the files of C:       d  lists the files of D:
+//   w  opens SAVED.PIC as file 1 and writes a line to it, leaving it open
+//   n  lists *.NON, which nothing matches
 
 #include <memory>
 #include <string>
@@ -34,9 +38,19 @@ class StandIn : public pq::Program {
         if (key == "m") con.start_program("PQMENU.EXE");
         if (key == "q") con.end_program();
         if (key == "b") con.print_text(pq::char_text(7), pq::ItemEnd::stay);
+        if (key == "p") con.print_on_printer("Printed by the stand-in");
+        if (key == "s") con.restart_program();
         return 5;
       case 5:
         if (key == "g") draw_in_mode_1();
+        if (key == "l" || key == "d" || key == "n") {
+          con.end_line();
+          con.list_files(key == "l" ? "*.*" : key == "d" ? "D:*.*" : "*.NON");
+        }
+        if (key == "w") {
+          con.open_file(1, "SAVED.PIC", "O");
+          con.write_file(1, "* * written by the stand-in", true);
+        }
         if (key == "h") return 6;
         if (key == "j") con.move_cursor(24, 30);
         if (key == "r") return 7;

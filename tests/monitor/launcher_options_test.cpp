@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <ostream>
 
 namespace pq {
@@ -58,6 +60,51 @@ TEST(LauncherOptions, ReadsTheSmallerThings) {
   EXPECT_EQ(options_of({"--timeout", "0.0001"}).timeout, 1ms) << "never rounded down to none";
 }
 
+TEST(LauncherOptions, ReadsWhatLpt1Is) {
+  using Kind = PrinterChoice::Kind;
+  struct Case {
+    const char* value;
+    Kind kind;
+    const char* path;
+    const char* queue;
+  };
+  for (const Case& c : {Case{"file:out.txt", Kind::file, "out.txt", ""},
+                        Case{"file:/tmp/a:b", Kind::file, "/tmp/a:b", ""},
+                        Case{"lp", Kind::queue, "", ""},
+                        Case{"lp:Office-2", Kind::queue, "", "Office-2"},
+                        Case{"none", Kind::none, "", ""}}) {
+    std::optional<PrinterChoice> printer = options_of({"--printer", c.value}).printer;
+    ASSERT_TRUE(printer) << c.value;
+    EXPECT_EQ(printer->kind, c.kind) << c.value;
+    EXPECT_EQ(printer->path, c.path) << c.value;
+    EXPECT_EQ(printer->queue, c.queue) << c.value;
+  }
+  EXPECT_FALSE(options_of({}).printer) << "the launcher chooses";
+}
+
+TEST(LauncherOptions, ReadsThePrinterFault) {
+  struct Case {
+    const char* value;
+    PrinterFault fault;
+    uint32_t after;
+  };
+  for (const Case& c : {Case{"timeout@0", PrinterFault::timeout, 0},
+                        Case{"fault@12", PrinterFault::fault, 12},
+                        Case{"paper@4294967295", PrinterFault::paper, 4294967295u}}) {
+    std::optional<PrinterFaultChoice> fault = options_of({"--printer-fault", c.value}).printer_fault;
+    ASSERT_TRUE(fault) << c.value;
+    EXPECT_EQ(fault->fault, c.fault) << c.value;
+    EXPECT_EQ(fault->after, c.after) << c.value;
+  }
+}
+
+TEST(LauncherOptions, MountsDrivesByLetter) {
+  auto parsed = parse_launcher_options({"--drive", "d=/posters", "--drive=Y=rel/dir", "--drive", "A=x=y"});
+  ASSERT_TRUE(std::holds_alternative<LauncherOptions>(parsed));
+  const std::map<char, std::string> expected{{'A', "x=y"}, {'D', "/posters"}, {'Y', "rel/dir"}};
+  EXPECT_EQ(std::get<LauncherOptions>(parsed).drives, expected);
+}
+
 struct BadCase {
   Arguments arguments;
   const char* message_part;
@@ -90,9 +137,29 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--timeout", "1.2.3"}, "--timeout"},
                       BadCase{{"--timeout", "100000"}, "--timeout"},
                       BadCase{{"--help=yes"}, "takes no value"},
+                      BadCase{{"--drive"}, "--drive needs a value"},
+                      BadCase{{"--drive", "C=/x"}, "other than C"},
+                      BadCase{{"--drive", "Z=/x"}, "LETTER=DIR"},
+                      BadCase{{"--drive", "D="}, "LETTER=DIR"},
+                      BadCase{{"--drive", "D:/x"}, "LETTER=DIR"},
+                      BadCase{{"--drive", "DE=/x"}, "LETTER=DIR"},
+                      BadCase{{"--drive", "D=/a", "--drive", "d=/b"}, "D: is given twice"},
                       BadCase{{"PQMENU", "PQSHOW"}, "only one PROGRAM"},
                       BadCase{{"--monitor", "window", "--keys", "k"}, "headless monitor only"},
-                      BadCase{{"--dump", "d", "--monitor=terminal"}, "headless monitor only"}));
+                      BadCase{{"--dump", "d", "--monitor=terminal"}, "headless monitor only"},
+                      BadCase{{"--printer", "file:"}, "file:PATH, lp, lp:QUEUE or none"},
+                      BadCase{{"--printer", "lp:"}, "--printer"},
+                      BadCase{{"--printer", "lp:a b"}, "--printer"},
+                      BadCase{{"--printer", "lp:a/b"}, "--printer"},
+                      BadCase{{"--printer", "lp:#1"}, "--printer"},
+                      BadCase{{"--printer", "LPT1"}, "--printer"},
+                      BadCase{{"--printer"}, "--printer needs a value"},
+                      BadCase{{"--printer-fault", "paper"}, "timeout@N, fault@N or paper@N"},
+                      BadCase{{"--printer-fault", "jam@3"}, "--printer-fault"},
+                      BadCase{{"--printer-fault", "fault@"}, "--printer-fault"},
+                      BadCase{{"--printer-fault", "fault@-1"}, "--printer-fault"},
+                      BadCase{{"--printer-fault", "fault@3x"}, "--printer-fault"},
+                      BadCase{{"--printer-fault", "fault@4294967296"}, "--printer-fault"}));
 
 }  // namespace
 }  // namespace pq

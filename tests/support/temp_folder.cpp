@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace pq::test {
@@ -20,6 +21,13 @@ CurrentTempFolder::~CurrentTempFolder() {
   std::error_code ignored;
   fs::current_path(previous_, ignored);
   fs::remove_all(path_, ignored);
+}
+
+std::string read_host_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
 }
 
 void write_host_file(const std::string& name, const std::string& bytes, bool executable) {

@@ -24,6 +24,9 @@ class CurrentTempFolder {
 // Writes a file in the current folder with the bytes given, executable by its owner or not.
 void write_host_file(const std::string& name, const std::string& bytes, bool executable = false);
 
+// The whole file's bytes; empty when it cannot be read.
+std::string read_host_file(const std::filesystem::path& path);
+
 // A file that the host can start: a shell script that does nothing.
 void write_startable_file(const std::string& name);
 

@@ -1,0 +1,95 @@
+// A disk file open for input, read one 128-byte record at a time.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <system_error>
+
+#include "console/console_error.h"
+#include "console/file_channel.h"
+#include "console/host_errors.h"
+
+namespace pq {
+namespace {
+
+class DiskRecords : public ByteSource {
+ public:
+  explicit DiskRecords(const std::string& path) {
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      // Gone between the lookup and the open.
+      if (errno == ENOENT) raise_error(kFileNotFound);
+      raise_host_error(std::system_error(errno, std::generic_category()), DiskAction::read);
+    }
+    load_next_record();
+  }
+  ~DiskRecords() override { close(fd_); }
+  DiskRecords(const DiskRecords&) = delete;
+  DiskRecords& operator=(const DiskRecords&) = delete;
+
+  int peek() override {
+    if (position_ == kRecordSize && have_record_) load_next_record();
+    if (!have_record_) return kNoByte;
+    const uint8_t byte = record_[static_cast<size_t>(position_)];
+    return byte == kEndOfFileMark ? kNoByte : byte;
+  }
+
+  void take() override { ++position_; }
+
+ private:
+  // A last record that the disk holds only in part reads as if padded with bytes 0.
+  void load_next_record() {
+    record_.fill(0);
+    size_t got = 0;
+    while (got < record_.size()) {
+      ssize_t n = pread(fd_, record_.data() + got, record_.size() - got, next_offset_ + static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) raise_host_error(std::system_error(errno, std::generic_category()), DiskAction::read);
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    have_record_ = got > 0;
+    next_offset_ += static_cast<off_t>(got);
+    position_ = 0;
+  }
+
+  int fd_ = -1;
+  std::array<uint8_t, kRecordSize> record_{};
+  int position_ = 0;
+  bool have_record_ = false;
+  off_t next_offset_ = 0;
+};
+
+class DiskInput : public FileChannel {
+ public:
+  explicit DiskInput(const std::string& path) : records_(path) {}
+
+  Text read_line() override {
+    if (records_.peek() == ByteSource::kNoByte) raise_error(kInputPastEnd);
+    return read_text_line(records_);
+  }
+
+  bool at_end() override { return records_.peek() == ByteSource::kNoByte; }
+
+ private:
+  DiskRecords records_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileChannel> open_disk_input(const std::string& path) {
+  return std::make_unique<DiskInput>(path);
+}
+
+std::string text_of_disk_file(const std::string& path) {
+  DiskRecords records(path);
+  std::string text;
+  for (int byte = records.peek(); byte != ByteSource::kNoByte; byte = records.peek()) {
+    text.push_back(static_cast<char>(byte));
+    records.take();
+  }
+  return text;
+}
+
+}  // namespace pq

@@ -1,0 +1,31 @@
+#include "console/drive_lookup.h"
+
+#include <system_error>
+
+#include "console/console_error.h"
+#include "console/host_errors.h"
+#include "machine/disk_drives.h"
+
+namespace pq {
+
+std::string folder_of_drive(char drive) {
+  std::optional<std::string> folder = drive_folder(drive);
+  if (!folder) raise_error(kDiskNotReady);
+  return *folder;
+}
+
+std::vector<VisibleFile> files_on(const std::string& folder) {
+  std::error_code error;
+  std::vector<VisibleFile> files = visible_files(folder, error);
+  if (error) raise_error(error_number_for(error.value(), DiskAction::read));
+  return files;
+}
+
+std::optional<VisibleFile> find_file(const std::string& folder, const DosName& name) {
+  for (VisibleFile& file : files_on(folder)) {
+    if (same_dos_name(file.name, name)) return file;
+  }
+  return std::nullopt;
+}
+
+}  // namespace pq

@@ -1,0 +1,71 @@
+#pragma once
+// One open file, whatever is behind it: a disk file read in 128-byte records, a save in
+// progress, or a device. The disk-file operations check numbers and modes; a channel is only
+// asked what its mode allows. Host failures come out as ConsoleError.
+
+#include <memory>
+#include <string>
+
+#include "console/text.h"
+#include "machine/machine_state.h"
+
+namespace pq {
+
+class Printer;
+class Screen;
+
+inline constexpr int kRecordSize = 128;
+inline constexpr uint8_t kEndOfFileMark = 26;
+inline constexpr int kLongestFileLine = 255;
+
+// Thrown by a channel whose file the failure has closed (a save the disk refused): the number
+// becomes free, and the operation raises the error.
+struct FileLost {
+  int number;
+};
+
+class FileChannel {
+ public:
+  virtual ~FileChannel() = default;
+  virtual Text read_line();
+  virtual bool at_end();
+  virtual void write(const Text& text, bool line_end);
+  // The end mark and the last record for a save; nothing for the others.
+  virtual void close() {}
+  // An end that nobody is left to hear of: what can be finished quietly is, the rest dropped.
+  virtual void close_quietly() noexcept {}
+};
+
+// Where the reading rules take their bytes from.
+class ByteSource {
+ public:
+  static constexpr int kNoByte = -1;
+  virtual ~ByteSource() = default;
+  // The next byte, not yet taken, or kNoByte when no data is left.
+  virtual int peek() = 0;
+  virtual void take() = 0;
+  // Called after the CR that ended a line: a LF right behind it belongs to that line end.
+  virtual void skip_line_feed() {
+    if (peek() == '\n') take();
+  }
+};
+
+// The next line by the reading rules: up to a CR (not part of it; a LF right behind it
+// skipped), bytes 0 skipped, a lone LF kept (and a CR right behind such LFs kept too), at most
+// 255 characters; the end of the data ends the line.
+Text read_text_line(ByteSource& source);
+
+std::unique_ptr<FileChannel> open_disk_input(const std::string& path);
+// A save of `host_name` in `folder` that replaces any file of that name only when closed.
+// `kept_text` starts it (an append keeps the text of the old file).
+std::unique_ptr<FileChannel> open_disk_output(const std::string& folder, const std::string& host_name,
+                                              const std::string& kept_text);
+// The text of a disk file up to its end mark, for an append.
+std::string text_of_disk_file(const std::string& path);
+// A file opened for random access: open, but no operation of this console reads or writes it.
+std::unique_ptr<FileChannel> open_random_access();
+std::unique_ptr<FileChannel> open_keyboard(Screen& screen);
+std::unique_ptr<FileChannel> open_screen(Screen& screen);
+std::unique_ptr<FileChannel> open_printer_port(Printer& printer);
+
+}  // namespace pq

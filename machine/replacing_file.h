@@ -1,0 +1,42 @@
+#pragma once
+// A file that replaces another only once it is complete. It is written beside the file it
+// replaces under a hidden name (one that is no 8+3 name, so no program sees it) and renamed
+// over that file when it is committed, after its bytes are on the disk. A save that fails, or
+// a process killed during it, leaves the folder as it was: the old file, or none. What a killed
+// save left behind is removed by `remove_save_leftovers`.
+//
+// Failures throw std::system_error with the host's errno.
+
+#include <cstddef>
+#include <string>
+
+namespace pq {
+
+class ReplacingFile {
+ public:
+  // Creates the hidden file in `folder`; `host_name` is the name it gets when committed.
+  ReplacingFile(const std::string& folder, const std::string& host_name);
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  void write(const char* bytes, size_t count);
+  // Synced, closed and renamed over the file it replaces; the folder is synced too, so that the
+  // new name survives a crash.
+  void commit();
+  // Closed and removed; the file it was to replace is untouched. Never fails.
+  void abandon() noexcept;
+
+  const std::string& hidden_path() const { return hidden_path_; }
+
+ private:
+  std::string folder_;
+  std::string target_path_;
+  std::string hidden_path_;
+  int fd_ = -1;
+};
+
+// Removes the hidden files of saves whose process no longer runs. Never fails.
+void remove_save_leftovers(const std::string& folder) noexcept;
+
+}  // namespace pq

@@ -1,0 +1,379 @@
+// Disk files: names, modes and numbers, the record layout, the reading rules, the errors of
+// use, saves that replace the old file only when complete, and the ends that close files.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/control_flow.h"
+#include "machine/keyboard_buffer.h"
+#include "tests/files/disk_fixture.h"
+
+namespace pq::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using DiskFiles = DiskFixture;
+
+struct NameCase {
+  const char* typed;
+  const char* host_name;  // the file a save creates; empty when the name is refused
+  int error;
+};
+
+// What a name typed for a save becomes on the disk, or its error.
+TEST_F(DiskFiles, NamesBecomeTheirEightPlusThreeFormOrAreRefused) {
+  const NameCase cases[] = {
+      {"cat.pic", "cat.pic", 0},           // no letter's case is changed
+      {"ABCDEFGHIJ", "ABCDEFGH.IJ", 0},    // more than 8 without a dot runs on
+      {"ABCDEFGHIJKLMNO", "ABCDEFGH.IJK", 0},  // filling stops after 11 positions
+      {"ABCDEFGHIJK\x01Z", "ABCDEFGH.IJK", 0},  // and the rest is not even looked at
+      {"ABCDEFGH.PIC", "ABCDEFGH.PIC", 0}, // a dot after exactly 8 is passed over
+      {"ABCDEFGH..PIC", "ABCDEFGH.PIC", 0},
+      {"A.", "A", 0},
+      {"A.PICTURE", "A.PIC", 0},
+      {"C:CAT.PIC", "CAT.PIC", 0},
+      {"c:Dog", "Dog", 0},
+      {"{~}#$%&.!@^", "{~}#$%&.!@^", 0},
+      {".PIC", "", 52},                    // a dot with nothing before it
+      {"ABCDEFGHI.PIC", "", 52},           // a dot after more than 8
+      {"A.B.C", "", 52},
+      {"", "", 52},
+      {"C:", "", 52},
+      {"A\tB", "", 52},                    // a control code
+      {"A B", "", 52},
+      {"../CAT.PIC", "", 52},              // a name never reaches outside the drive
+      {"SUB/CAT", "", 52},
+      {"SUB\\CAT", "", 52},
+      {"C:A:B", "", 52},
+      {"CAT*.PIC", "", 52},
+      {"CAT?.PIC", "", 52},
+      {"A<B", "", 52},
+      {"A|B", "", 52},
+      {"A\"B", "", 52},
+      {"XY:CAT", "", 52},                  // neither a drive nor a device
+      {":CAT", "", 52},
+      {"Z:CAT", "", 52},
+      {"D:CAT", "", 71},                   // a drive letter with no drive
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.typed);
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
+    int error = error_of([&] {
+      con.open_file(1, c.typed, "O");
+      con.close_files();
+    });
+    EXPECT_EQ(error, c.error);
+    std::vector<std::string> expected;
+    if (c.error == 0) expected.push_back(c.host_name);
+    EXPECT_EQ(folder_names("."), expected);
+  }
+}
+
+struct OpenCase {
+  int number;
+  const char* name;
+  const char* mode;
+  int error;
+};
+
+TEST_F(DiskFiles, ModesNumbersAndDevicesAreCheckedInOrder) {
+  write_host_file("OLD.PIC", "AB\r\n\x1a");
+  const OpenCase cases[] = {
+      {1, "OLD.PIC", "I", 0},
+      {1, "OLD.PIC", "input", 0},  // only the first letter counts
+      {1, "OLD.PIC", "i", 0},
+      {127, "NEW.PIC", "o", 0},
+      {1, "NEW.PIC", "A", 0},
+      {1, "NEW.PIC", "r", 0},
+      {1, "OLD.PIC", "", 54},
+      {1, "OLD.PIC", "X", 54},
+      {1, ".BAD", "X", 54},  // the mode is read before the name
+      {0, ".BAD", "I", 52},
+      {0, "OLD.PIC", "I", 52},
+      {128, "OLD.PIC", "I", 52},
+      {-1, "OLD.PIC", "I", 52},
+      {1, "MISSING.PIC", "I", 53},
+      {1, "old.pic", "I", 0},  // lookups ignore case
+      {1, "KYBD:", "I", 0},
+      {1, "kybd:", "O", 54},
+      {1, "SCRN:", "O", 0},
+      {1, "scrn:anything", "A", 0},
+      {1, "SCRN:", "I", 54},
+      {1, "LPT1:", "O", 68},  // this machine has no printer
+      {1, "LPT2:", "O", 68},
+      {1, "lpt3:", "I", 68},
+      {1, "CAS1:", "I", 68},
+      {1, "COM1:", "O", 68},
+      {1, "com2:", "O", 68},
+      {1, "D:OLD.PIC", "I", 71},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.mode + " " + std::to_string(c.number));
+    EXPECT_EQ(error_of([&] { con.open_file(c.number, c.name, c.mode); }), c.error);
+    con.close_files();
+  }
+  EXPECT_EQ(host_bytes("OLD.PIC"), "AB\r\n\x1a");
+}
+
+TEST_F(DiskFiles, AFailedOpenLeavesTheNumberFree) {
+  EXPECT_EQ(error_of([&] { con.open_file(1, "MISSING.PIC", "I"); }), 53);
+  EXPECT_EQ(error_of([&] { con.read_file_line(1); }), 52);
+  EXPECT_EQ(error_of([&] { con.open_file(1, "NEW.PIC", "O"); }), 0);
+}
+
+TEST_F(DiskFiles, ANumberInUseOrAFileOpenElsewhereIsAlreadyOpen) {
+  write_host_file("cat.pic", "AB\r\n\x1a");
+  con.open_file(1, "cat.pic", "I");
+  EXPECT_EQ(error_of([&] { con.open_file(1, "DOG.PIC", "O"); }), 55);
+  EXPECT_EQ(error_of([&] { con.open_file(2, "CAT.PIC", "O"); }), 55);  // any spelling
+  EXPECT_EQ(error_of([&] { con.open_file(2, "C:CAT.PIC", "A"); }), 55);
+  EXPECT_EQ(error_of([&] { con.open_file(2, "CAT.PIC", "I"); }), 0);    // two readers are fine
+  EXPECT_EQ(error_of([&] { con.open_file(3, "DOG.PIC", "O"); }), 0);
+  EXPECT_EQ(error_of([&] { con.open_file(4, "dog.pic", "I"); }), 53);   // not on the disk yet
+  EXPECT_EQ(error_of([&] { con.open_file(4, "DOG.PIC", "O"); }), 55);
+}
+
+TEST_F(DiskFiles, EachOperationRefusesTheWrongModeAndAnUnopenedNumber) {
+  write_host_file("IN.PIC", "AB\r\n\x1a");
+  con.open_file(1, "IN.PIC", "I");
+  con.open_file(2, "OUT.PIC", "O");
+  con.open_file(3, "RND.PIC", "R");
+  EXPECT_EQ(error_of([&] { con.read_file_line(9); }), 52);
+  EXPECT_EQ(error_of([&] { con.write_file(9, "X", true); }), 52);
+  EXPECT_EQ(error_of([&] { con.at_end_of_file(9); }), 52);
+  EXPECT_EQ(error_of([&] { con.write_file(1, "X", true); }), 54);
+  EXPECT_EQ(error_of([&] { con.read_file_line(2); }), 62);
+  EXPECT_EQ(error_of([&] { con.at_end_of_file(2); }), 54);
+  EXPECT_EQ(error_of([&] { con.read_file_line(3); }), 54);
+  EXPECT_EQ(error_of([&] { con.write_file(3, "X", true); }), 54);
+  EXPECT_EQ(error_of([&] { con.at_end_of_file(3); }), 54);
+  EXPECT_EQ(con.read_file_line(1).bytes(), "AB");
+  EXPECT_EQ(error_of([&] { con.read_file_line(1); }), 62);
+  con.close_files();
+  con.close_files();  // nothing open: nothing happens
+  EXPECT_FALSE(fs::exists("RND.PIC"));
+}
+
+TEST_F(DiskFiles, AWrittenFileIsWholeRecordsWithItsTextEndedByTheMark) {
+  con.open_file(1, "AB.PIC", "O");
+  con.write_file(1, "AB", true);
+  con.close_files();
+  const std::string ab = host_bytes("AB.PIC");
+  ASSERT_EQ(ab.size(), 128u);
+  EXPECT_EQ(ab.substr(0, 5), "AB\r\n\x1a");
+
+  // Exactly one record of text: the mark begins a record of its own.
+  con.open_file(1, "FULL.PIC", "O");
+  con.write_file(1, Text(std::string(126, '*')), true);
+  con.close_files();
+  const std::string full = host_bytes("FULL.PIC");
+  ASSERT_EQ(full.size(), 256u);
+  EXPECT_EQ(full.substr(0, 128), std::string(126, '*') + "\r\n");
+  EXPECT_EQ(full[128], '\x1a');
+
+  // No line end: the texts run on; a long text spans records and is never broken.
+  con.open_file(1, "RUN.PIC", "O");
+  con.write_file(1, "x ", false);
+  con.write_file(1, Text(std::string(300, '*')), false);
+  con.write_file(1, "", true);
+  con.close_files();
+  const std::string run = host_bytes("RUN.PIC");
+  ASSERT_EQ(run.size(), 384u);
+  EXPECT_EQ(run.substr(0, 305), "x " + std::string(300, '*') + "\r\n\x1a");
+}
+
+TEST_F(DiskFiles, AFileWrittenIsReadBackLineByLine) {
+  con.open_file(1, "AB.PIC", "O");
+  con.write_file(1, "AB", true);
+  con.write_file(1, "", true);
+  con.write_file(1, " * ", true);
+  con.close_files();
+  con.open_file(1, "AB.PIC", "I");
+  EXPECT_EQ(lines_of(1), (std::vector<std::string>{"AB", "", " * "}));
+}
+
+struct ReadingCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> lines;  // read while not at the end
+};
+
+TEST_F(DiskFiles, LinesAreReadByTheReadingRules) {
+  const std::string x300(300, 'x');
+  const ReadingCase cases[] = {
+      {"CR LF lines", "AB\r\nCD\r\n\x1a", {"AB", "CD"}},
+      {"CR only", "A\rB\r\x1a", {"A", "B"}},
+      {"LF only stays in the line", "A\nB\n\x1a", {"A\nB\n"}},
+      {"a CR after lone LFs stays too", "A\n\rB\rC\x1a", {"A\n\rB", "C"}},
+      {"NUL skipped", std::string("A\0B\r\n\0\x1a", 7), {"AB", ""}},  // the NUL is no end
+      {"no end mark, partial record", "AB\r\n", {"AB", ""}},
+      {"no CR at the end", "AB\x1a", {"AB"}},
+      {"the mark ends the text", "AB\r\n\x1a" "CD\r\n", {"AB"}},
+      {"300 characters", x300 + "\r\n\x1a", {x300.substr(0, 255), x300.substr(255)}},
+      {"a whole record without mark", std::string(126, 'y') + "\r\n", {std::string(126, 'y')}},
+      {"CR LF across records", std::string(127, 'z') + "\r\nW\r\n\x1a", {std::string(127, 'z'), "W"}},
+      {"partial second record", std::string(128, 'v') + "AB", {std::string(128, 'v') + "AB"}},
+      {"empty file", "", {}},
+      {"only the mark", "\x1a", {}},
+  };
+  for (const ReadingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_host_file("READ.TXT", c.bytes);
+    con.open_file(1, "READ.TXT", "I");
+    EXPECT_EQ(lines_of(1), c.lines);
+    EXPECT_EQ(error_of([&] { con.read_file_line(1); }), 62);
+    EXPECT_TRUE(con.at_end_of_file(1));
+    con.close_files();
+  }
+}
+
+TEST_F(DiskFiles, AnAppendKeepsTheOldTextBeforeTheNew) {
+  write_host_file("LOG.TXT", "ONE\r\n\x1a junk");
+  con.open_file(1, "log.txt", "A");
+  con.write_file(1, "TWO", true);
+  con.close_files();
+  EXPECT_EQ(folder_names("."), std::vector<std::string>{"LOG.TXT"});
+  con.open_file(1, "LOG.TXT", "I");
+  EXPECT_EQ(lines_of(1), (std::vector<std::string>{"ONE", "TWO"}));
+}
+
+TEST_F(DiskFiles, ASaveReplacesTheOldFileOnlyWhenClosed) {
+  write_host_file("cat.pic", "OLD\r\n\x1a");
+  con.open_file(1, "CAT.PIC", "O");
+  con.write_file(1, Text(std::string(1000, '*')), true);
+  // Half-way the disk still holds the old poster, and the save is not visible.
+  EXPECT_EQ(host_bytes("cat.pic"), "OLD\r\n\x1a");
+  con.open_file(2, "CAT.PIC", "I");
+  EXPECT_EQ(lines_of(2), std::vector<std::string>{"OLD"});
+  con.move_cursor(1, 1);
+  con.list_files("*.*");
+  EXPECT_EQ(trimmed_row(1), "cat     .pic");
+  con.close_files();
+  // The replaced file keeps its host name, so the folder never holds two spellings of it.
+  EXPECT_EQ(folder_names("."), std::vector<std::string>{"cat.pic"});
+  EXPECT_EQ(host_bytes("cat.pic").substr(0, 1003), std::string(1000, '*') + "\r\n\x1a");
+}
+
+TEST_F(DiskFiles, ASaveNeverClosedLeavesTheOldFileAndNoTrace) {
+  write_host_file("CAT.PIC", "OLD\r\n\x1a");
+  {
+    Console other(*machine);
+    other.open_file(1, "CAT.PIC", "O");
+    other.write_file(1, Text(std::string(500, '*')), true);
+  }
+  EXPECT_EQ(folder_names("."), std::vector<std::string>{"CAT.PIC"});
+  EXPECT_EQ(host_bytes("CAT.PIC"), "OLD\r\n\x1a");
+}
+
+TEST_F(DiskFiles, LeftoversOfAKilledSaveAreCleanedUpAndNeverShown) {
+  // A save's hidden file whose process is gone, and one of a process that still runs.
+  write_host_file(".pqsave-999999999-0", "half a poster");
+  const std::string running = ".pqsave-" + std::to_string(getpid()) + "-77";
+  write_host_file(running, "a save in progress");
+  write_host_file("CAT.PIC", "OLD\r\n\x1a");
+  con.list_files("*.*");
+  EXPECT_EQ(trimmed_row(1), "CAT     .PIC");
+  EXPECT_EQ(folder_names("."), (std::vector<std::string>{running, "CAT.PIC"}));
+  EXPECT_EQ(error_of([&] { con.open_file(1, ".pqsave-999999999-0", "I"); }), 52);
+}
+
+constexpr int kStarted = -1;  // the program was replaced by another
+
+struct EndCase {
+  const char* what;
+  std::function<void(Console&)> end;
+  int status;
+};
+
+// Every way a program ends closes its files, a save with its end mark.
+TEST_F(DiskFiles, EveryEndClosesTheFiles) {
+  write_startable_file("NEXT.EXE");
+  const EndCase cases[] = {
+      {"end", [](Console& c) { c.end_program(); }, kNormalEndStatus},
+      {"past the last line", [](Console&) {}, kNormalEndStatus},
+      {"untrapped error", [](Console& c) { c.read_file_line(9); }, kAbnormalEndStatus},
+      {"break", [](Console&) { throw BreakRequest{}; }, kAbnormalEndStatus},
+      {"start", [](Console& c) { c.start_program("NEXT"); }, kStarted},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove("SAVED.PIC");
+    loaded.clear();
+    int status = run_lines({
+        {1, [&] { con.open_file(1, "SAVED.PIC", "O"); con.write_file(1, "AB", true); return 2; }},
+        {2, [&] { c.end(con); return kPastLastLine; }},
+    });
+    if (c.status == kStarted) {
+      EXPECT_EQ(loaded.size(), 1u);
+    } else {
+      EXPECT_EQ(status, c.status);
+    }
+    EXPECT_EQ(host_bytes("SAVED.PIC").substr(0, 5), "AB\r\n\x1a");
+    EXPECT_EQ(error_of([&] { con.read_file_line(1); }), 52);
+  }
+}
+
+TEST_F(DiskFiles, ARestartClosesTheFiles) {
+  int runs = 0;
+  run_lines({
+      {1, [&] { return ++runs == 1 ? 2 : 3; }},
+      {2, [&] { con.open_file(1, "SAVED.PIC", "O"); con.write_file(1, "AB", true); con.restart_program(); return 0; }},
+      {3, [&] { EXPECT_EQ(host_bytes("SAVED.PIC").substr(0, 5), "AB\r\n\x1a"); con.open_file(1, "SAVED.PIC", "I"); return 0; }},
+  });
+  EXPECT_EQ(runs, 2);
+}
+
+TEST_F(DiskFiles, TheKeyboardIsReadAsAFileAndShowsNothing) {
+  // The LF behind a CR belongs to the line end; a key without a character is 0 and its scan code.
+  const Keystroke keys[] = {{'H', 35}, {'I', 23}, {'\r', 28}, {'\n', 28}, {'A', 30}, {0, 72}, {'\r', 28}};
+  for (Keystroke key : keys) put_key(*machine, key);
+  con.open_file(1, "KYBD:", "I");
+  EXPECT_EQ(con.read_file_line(1).bytes(), "HI");
+  EXPECT_EQ(con.read_file_line(1).bytes(), "AH");  // a key without a character: its scan code
+  EXPECT_FALSE(con.at_end_of_file(1));
+  EXPECT_EQ(trimmed_row(1), "");
+  press_break(*machine);
+  EXPECT_THROW(con.read_file_line(1), BreakRequest);
+}
+
+TEST_F(DiskFiles, TheScreenIsWrittenAsAFile) {
+  con.open_file(1, "SCRN:", "O");
+  con.write_file(1, "HELLO", false);
+  con.write_file(1, " THERE", true);
+  con.write_file(1, "NEXT", true);
+  con.close_files();
+  EXPECT_EQ(trimmed_row(1), "HELLO THERE");
+  EXPECT_EQ(trimmed_row(2), "NEXT");
+  EXPECT_EQ(trimmed_row(3), "");  // no end mark on a device
+  EXPECT_EQ(con.cursor_row(), 3);
+}
+
+TEST_F(DiskFiles, AMountedDriveIsItsOwnFolder) {
+  const fs::path mounted = drive.path() / "mounted";
+  fs::create_directory(mounted);
+  setenv("PIXELQUILTER_DRIVE_D", mounted.c_str(), 1);
+  con.open_file(1, "d:CAT.PIC", "O");
+  con.write_file(1, "AB", true);
+  con.close_files();
+  EXPECT_EQ(host_bytes(mounted / "CAT.PIC").substr(0, 5), "AB\r\n\x1a");
+  EXPECT_EQ(error_of([&] { con.open_file(1, "CAT.PIC", "I"); }), 53);
+  con.open_file(1, "D:cat.pic", "I");
+  EXPECT_EQ(con.read_file_line(1).bytes(), "AB");
+  con.close_files();
+  con.list_files("D:*.PIC");
+  EXPECT_EQ(trimmed_row(1), "CAT     .PIC");
+  // A mount whose folder went away is a drive that is not ready.
+  fs::remove_all(mounted);
+  EXPECT_EQ(error_of([&] { con.open_file(1, "D:CAT.PIC", "O"); }), 71);
+  EXPECT_EQ(error_of([&] { con.list_files("D:*.*"); }), 71);
+  unsetenv("PIXELQUILTER_DRIVE_D");
+  EXPECT_EQ(error_of([&] { con.list_files("D:*.*"); }), 71);
+}
+
+}  // namespace
+}  // namespace pq::test

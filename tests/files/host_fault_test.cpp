@@ -1,0 +1,173 @@
+// Real host faults under a save: a disk that fills up (a small tmpfs), a read-only file system
+// (a tmpfs remounted read-only; root ignores permission bits, so a chmod would prove nothing),
+// and a process killed half-way through a save. Each must leave the old poster as it was.
+//
+// Mounting needs root. Where it cannot be done the tests are skipped, except under CI=true,
+// where a fault that cannot be set up is a failure.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tests/files/disk_fixture.h"
+
+namespace pq::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kOldPoster = "* *\r\n * \r\n* *\r\n\x1a";
+
+bool under_ci() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
+}
+
+class HostFaults : public DiskFixture {
+ protected:
+  ~HostFaults() override {
+    if (mounted_) {
+      fs::current_path(drive.path());
+      umount2(disk_.c_str(), MNT_DETACH);
+    }
+  }
+
+  // A tmpfs of `size` bytes on a folder of the drive, made the current folder (drive C:).
+  // Gives the reason when it cannot be mounted.
+  std::optional<std::string> mount_small_disk(const std::string& size) {
+    disk_ = drive.path() / "disk";
+    fs::create_directory(disk_);
+    const std::string options = "size=" + size + ",mode=0777";
+    if (mount("tmpfs", disk_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+    }
+    mounted_ = true;
+    fs::current_path(disk_);
+    return std::nullopt;
+  }
+
+  std::optional<std::string> make_read_only() {
+    if (mount(nullptr, disk_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      return std::string("cannot remount read-only: ") + std::strerror(errno);
+    }
+    return std::nullopt;
+  }
+
+  fs::path disk_;
+  bool mounted_ = false;
+};
+
+// Skips the test where the fault cannot be had, or fails it under CI.
+#define REQUIRE_FAULT(setup)                                                   \
+  if (std::optional<std::string> why = (setup)) {                             \
+    if (under_ci()) FAIL() << *why;                                            \
+    GTEST_SKIP() << *why;                                                      \
+  }
+
+TEST_F(HostFaults, AFullDiskIsDiskFullAndLeavesTheOldPoster) {
+  REQUIRE_FAULT(mount_small_disk("64k"));
+  write_host_file("CAT.PIC", kOldPoster);
+  con.open_file(1, "CAT.PIC", "O");
+  const Text row(std::string(250, '*'));
+  int error = 0;
+  for (int i = 0; i < 2000 && error == 0; ++i) error = error_of([&] { con.write_file(1, row, true); });
+  EXPECT_EQ(error, 61);
+  // The file is closed and its number free.
+  EXPECT_EQ(error_of([&] { con.write_file(1, row, true); }), 52);
+  EXPECT_EQ(error_of([&] { con.open_file(1, "CAT.PIC", "I"); }), 0);
+  EXPECT_EQ(folder_names("."), std::vector<std::string>{"CAT.PIC"});
+  EXPECT_EQ(host_bytes("CAT.PIC"), kOldPoster);
+
+  // A new poster that does not fit leaves no file at all, and the disk has its room back.
+  con.close_files();
+  con.open_file(2, "NEW.PIC", "O");
+  error = 0;
+  for (int i = 0; i < 2000 && error == 0; ++i) error = error_of([&] { con.write_file(2, row, true); });
+  EXPECT_EQ(error, 61);
+  EXPECT_EQ(folder_names("."), std::vector<std::string>{"CAT.PIC"});
+  con.open_file(2, "SMALL.PIC", "O");
+  con.write_file(2, "*", true);
+  EXPECT_EQ(error_of([&] { con.close_files(); }), 0);
+}
+
+TEST_F(HostFaults, ADiskFullAtTheCloseIsDiskFullAndLeavesTheOldPoster) {
+  REQUIRE_FAULT(mount_small_disk("64k"));
+  write_host_file("CAT.PIC", kOldPoster);
+  {
+    // Every page of the disk taken, by a file that is no 8+3 name.
+    std::ofstream filler("filler.data", std::ios::binary);
+    const std::string block(4096, 'f');
+    for (int i = 0; i < 64 && filler; ++i) filler.write(block.data(), block.size()), filler.flush();
+  }
+  con.open_file(1, "CAT.PIC", "O");
+  con.write_file(1, "* *", true);  // still in the record buffer
+  EXPECT_EQ(error_of([&] { con.close_files(); }), 61);
+  EXPECT_EQ(error_of([&] { con.write_file(1, "*", true); }), 52);
+  EXPECT_EQ(folder_names("."), (std::vector<std::string>{"CAT.PIC", "filler.data"}));
+  EXPECT_EQ(host_bytes("CAT.PIC"), kOldPoster);
+}
+
+TEST_F(HostFaults, AReadOnlyDiskIsWriteProtectedAndCanStillBeRead) {
+  REQUIRE_FAULT(mount_small_disk("1m"));
+  write_host_file("CAT.PIC", kOldPoster);
+  REQUIRE_FAULT(make_read_only());
+  EXPECT_EQ(error_of([&] { con.open_file(1, "CAT.PIC", "O"); }), 70);
+  EXPECT_EQ(error_of([&] { con.open_file(1, "NEW.PIC", "O"); }), 70);
+  EXPECT_EQ(error_of([&] { con.open_file(1, "CAT.PIC", "A"); }), 70);
+  con.open_file(1, "CAT.PIC", "I");
+  EXPECT_EQ(lines_of(1), (std::vector<std::string>{"* *", " * ", "* *"}));
+  con.list_files("*.*");
+  EXPECT_EQ(trimmed_row(1), "CAT     .PIC");
+  EXPECT_EQ(host_bytes("CAT.PIC"), kOldPoster);
+}
+
+TEST_F(HostFaults, ASaveKilledHalfWayLeavesTheOldPosterAndItsLeftoverIsCleanedUp) {
+  write_host_file("CAT.PIC", kOldPoster);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t saver = fork();
+  ASSERT_GE(saver, 0);
+  if (saver == 0) {
+    // Half a poster written, then wait to be killed.
+    close(ready[0]);
+    con.open_file(1, "CAT.PIC", "O");
+    for (int i = 0; i < 20; ++i) con.write_file(1, Text(std::string(100, '*')), true);
+    const char done = 1;
+    if (write(ready[1], &done, 1) != 1) _exit(2);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char done = 0;
+  ASSERT_EQ(read(ready[0], &done, 1), 1);
+  close(ready[0]);
+  kill(saver, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(saver, &status, 0), saver);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  // The records it wrote are in a hidden file beside the poster, which is untouched.
+  std::vector<std::string> names = folder_names(".");
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0].rfind(".pqsave-" + std::to_string(saver) + "-", 0), 0u) << names[0];
+  EXPECT_GE(fs::file_size(names[0]), 1920u);
+  EXPECT_EQ(host_bytes("CAT.PIC"), kOldPoster);
+
+  // The next look at the disk neither shows the leftover nor keeps it.
+  con.list_files("*.*");
+  EXPECT_EQ(trimmed_row(1), "CAT     .PIC");
+  EXPECT_EQ(folder_names("."), std::vector<std::string>{"CAT.PIC"});
+  con.open_file(1, "CAT.PIC", "I");
+  EXPECT_EQ(lines_of(1), (std::vector<std::string>{"* *", " * ", "* *"}));
+}
+
+}  // namespace
+}  // namespace pq::test
