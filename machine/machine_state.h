@@ -103,8 +103,8 @@ struct PrinterState {
   uint32_t accepted;
   // Print runs begun on the spool since power-on; numbers the runs' files in printing order.
   uint32_t runs_begun;
-  // Futex word: bumped when a program has handed a print run over; the launcher, which passes
-  // the runs on to the print queue, sleeps on it.
+  // Futex word: bumped when a program has handed a print run over (and by the launcher when it
+  // stops); the launcher, which passes the runs on to the print queue, sleeps on it.
   std::atomic<uint32_t> runs_handed_over;
 };
 
