@@ -17,8 +17,8 @@ extern char** environ;
 
 namespace pq::bench {
 
-// Starts `arguments` (looked up on PATH) with `extra_environment` before this environment;
-// -1 when it cannot fork.
+// Starts `arguments` (looked up on PATH) with `extra_environment` before this environment, its
+// standard output on /dev/null (only benchmarks print the table's rows); -1 when it cannot fork.
 inline pid_t start_child(std::vector<std::string> arguments,
                          const std::vector<std::string>& extra_environment = {}) {
   std::vector<std::string> environment(extra_environment);
@@ -33,6 +33,8 @@ inline pid_t start_child(std::vector<std::string> arguments,
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(127);
+    const int null_out = open("/dev/null", O_WRONLY);
+    if (null_out >= 0) dup2(null_out, STDOUT_FILENO);
     execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -53,6 +53,14 @@ inline void print_row(const std::string& figure, const std::vector<double>& samp
   std::fflush(stdout);
 }
 
+// `--list` names a benchmark's figures and measures nothing, so the test suite can see that it
+// starts; true when that was asked for and done.
+inline bool only_listed(int argc, char** argv, const char* figures) {
+  if (argc < 2 || std::string(argv[1]) != "--list") return false;
+  std::printf("%s\n", figures);
+  return true;
+}
+
 // A figure that could not be measured, and why.
 inline void print_missing(const std::string& figure, const std::string& why,
                           const std::string& target) {

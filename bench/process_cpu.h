@@ -1,13 +1,16 @@
 #pragma once
-// What another process of ours has cost so far: CPU time and wake-ups, for the idle benchmarks.
+// What other processes of ours cost: CPU time and wake-ups, for the idle benchmarks.
 
 #include <dirent.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace pq::bench {
 
@@ -42,6 +45,39 @@ inline int64_t context_switches_of(pid_t pid) {
   }
   closedir(folder);
   return switches;
+}
+
+// What processes cost while they wait: the CPU share of one core (%) and the wake-ups a second
+// of each sample.
+struct IdleSamples {
+  std::vector<double> cpu_percent;
+  std::vector<double> wakeups_per_second;
+};
+
+// `samples` stretches of `each` long, for the processes `pids` together.
+inline IdleSamples sample_idle(const std::vector<pid_t>& pids, int samples,
+                               std::chrono::milliseconds each) {
+  auto cpu = [&] {
+    double total = 0;
+    for (pid_t pid : pids) total += cpu_seconds_of(pid);
+    return total;
+  };
+  auto switches = [&] {
+    int64_t total = 0;
+    for (pid_t pid : pids) total += context_switches_of(pid);
+    return total;
+  };
+  IdleSamples idle;
+  for (int i = 0; i < samples; ++i) {
+    const double cpu_before = cpu();
+    const int64_t switches_before = switches();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(each);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    idle.cpu_percent.push_back(100 * (cpu() - cpu_before) / wall);
+    idle.wakeups_per_second.push_back(static_cast<double>(switches() - switches_before) / wall);
+  }
+  return idle;
 }
 
 }  // namespace pq::bench

@@ -50,8 +50,8 @@ class SuiteInAWindow {
   SuiteInAWindow& operator=(const SuiteInAWindow&) = delete;
 
   bool running() const { return menu_ > 0; }
-  double cpu_seconds() const { return cpu_seconds_of(launcher_) + cpu_seconds_of(menu_); }
-  int64_t context_switches() const { return context_switches_of(launcher_) + context_switches_of(menu_); }
+  pid_t launcher() const { return launcher_; }
+  pid_t menu() const { return menu_; }
 
  private:
   fs::path drive_;
@@ -61,12 +61,8 @@ class SuiteInAWindow {
 
 }  // namespace
 
-// --list names the figures and measures nothing, so the test suite can see that it starts.
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--list") {
-    std::printf("%s\n", kFigures);
-    return 0;
-  }
+  if (only_listed(argc, argv, kFigures)) return 0;
   XServer x_server;
   if (!x_server.running()) {
     print_missing("idle in a window", "Xvfb (Debian package xvfb) did not start", "< 0.1 %");
@@ -77,18 +73,9 @@ int main(int argc, char** argv) {
     print_missing("idle in a window", "the launcher started no menu in a window", "< 0.1 %");
     return 1;
   }
-  std::vector<double> cpu_percent, wakeups;
-  for (int i = 0; i < kSamples; ++i) {
-    const double cpu_before = suite.cpu_seconds();
-    const int64_t switches_before = suite.context_switches();
-    const auto start = Clock::now();
-    std::this_thread::sleep_for(kSample);
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    cpu_percent.push_back(100 * (suite.cpu_seconds() - cpu_before) / wall);
-    wakeups.push_back(static_cast<double>(suite.context_switches() - switches_before) / wall);
-  }
-  print_row("idle in a window: CPU of monitor and menu waiting for a key", cpu_percent, " %",
+  const IdleSamples idle = sample_idle({suite.launcher(), suite.menu()}, kSamples, kSample);
+  print_row("idle in a window: CPU of monitor and menu waiting for a key", idle.cpu_percent, " %",
             "< 0.1 %", "one core");
-  print_row("idle in a window: wake-ups of monitor and menu", wakeups, " /s", "< 5 /s", "");
+  print_row("idle in a window: wake-ups of monitor and menu", idle.wakeups_per_second, " /s", "< 5 /s", "");
   return 0;
 }

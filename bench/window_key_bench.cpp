@@ -225,12 +225,8 @@ int measure(const std::string& display_name) {
 
 }  // namespace
 
-// --list names the figures and measures nothing, so the test suite can see that it starts.
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--list") {
-    std::printf("%s\n", kFigures);
-    return 0;
-  }
+  if (only_listed(argc, argv, kFigures)) return 0;
   XServer x_server;
   if (!x_server.running()) {
     print_missing("window: key to picture", "Xvfb (Debian package xvfb) did not start", "< 16.7 ms");
