@@ -1,5 +1,6 @@
-// What a program waiting at its key loop costs, and how soon it sees a key: PQMENU.EXE runs on a
-// shared machine as under the launcher, and this process plays the monitor that puts keys in.
+// What a program waiting at its key loop costs, and how soon it sees a key: each suite program
+// this build has (the menu, the editor, the displayer at its name box) runs on a shared machine
+// as under the launcher, and this process plays the monitor that puts keys in.
 // The headless monitor itself never sleeps while a program waits (it puts the script's next key
 // in at once, or ends the chain), so this is what the suite costs waiting headless.
 //
@@ -9,7 +10,6 @@
 //              1 ms); the menu drops the key "x" and goes on polling, so every key is one sample
 
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -31,11 +31,18 @@ constexpr int kIdleSamples = 5;
 constexpr auto kIdleSample = 2s;
 constexpr int kLatencySamples = 400;
 
-void measure_idle(ProgramOnMachine& menu) {
-  const IdleSamples idle = sample_idle({menu.pid()}, kIdleSamples, kIdleSample);
-  print_row("idle headless: CPU of the menu waiting for a key", idle.cpu_percent, " %", "< 0.1 %",
-            "one core");
-  print_row("idle headless: wake-ups of the waiting menu", idle.wakeups_per_second, " /s", "< 5 /s", "");
+void measure_idle(const SuiteProgram& program, const SuiteDrive& drive) {
+  ProgramOnMachine waiting(program.path, drive.folder());
+  if (!waiting.waiting()) {
+    print_missing(std::string("idle headless: ") + program.shown, "it never waited for a key", "< 0.1 %");
+    return;
+  }
+  std::this_thread::sleep_for(300ms);  // let it settle after its first wait
+  const IdleSamples idle = sample_idle({waiting.pid()}, kIdleSamples, kIdleSample);
+  print_row(std::string("idle headless: CPU of ") + program.shown + " waiting for a key",
+            idle.cpu_percent, " %", "< 0.1 %", "one core");
+  print_row(std::string("idle headless: wake-ups of ") + program.shown + " waiting",
+            idle.wakeups_per_second, " /s", "< 5 /s", "");
 }
 
 void measure_latency(ProgramOnMachine& menu) {
@@ -59,14 +66,13 @@ void measure_latency(ProgramOnMachine& menu) {
 
 int main(int argc, char** argv) {
   if (only_listed(argc, argv, kFigures)) return 0;
-  ProgramOnMachine menu(PQ_PQMENU_EXE, std::filesystem::path(PQ_PQMENU_EXE).parent_path());
-  // Let it settle after its first wait.
-  std::this_thread::sleep_for(300ms);
+  const SuiteDrive drive("key_wait_bench");
+  for (const SuiteProgram& program : suite_programs()) measure_idle(program, drive);
+  ProgramOnMachine menu(PQ_PQMENU_EXE, drive.folder());
   if (!menu.waiting()) {
-    print_missing("idle headless", "PQMENU.EXE did not start or never waited for a key", "< 0.1 %");
+    print_missing("key latency", "PQMENU.EXE did not start or never waited for a key", "< 1 ms");
     return 1;
   }
-  measure_idle(menu);
   measure_latency(menu);
   return 0;
 }

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "machine/keyboard_buffer.h"
 #include "machine/machine.h"
@@ -91,6 +93,49 @@ class ProgramOnMachine {
   std::optional<SharedMachine> machine_;
   pid_t pid_ = -1;
   bool waiting_ = false;
+};
+
+// The suite's programs that this build has, by what a row calls them, and a drive folder with
+// all of them under their DOS names and a small poster, removed with it.
+struct SuiteProgram {
+  const char* shown;     // "the menu"
+  const char* dos_name;  // "PQMENU.EXE"
+  const char* path;
+};
+
+inline std::vector<SuiteProgram> suite_programs() {
+  std::vector<SuiteProgram> programs{{"the menu", "PQMENU.EXE", PQ_PQMENU_EXE}};
+#ifdef PQ_PQEDIT_EXE
+  programs.push_back({"the editor", "PQEDIT.EXE", PQ_PQEDIT_EXE});
+#endif
+#ifdef PQ_PQSHOW_EXE
+  programs.push_back({"the displayer's name box", "PQSHOW.EXE", PQ_PQSHOW_EXE});
+#endif
+  return programs;
+}
+
+class SuiteDrive {
+ public:
+  explicit SuiteDrive(const std::string& purpose)
+      : folder_(std::filesystem::temp_directory_path() /
+                ("pq_" + purpose + "_" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(folder_);
+    for (const SuiteProgram& program : suite_programs()) {
+      std::filesystem::create_symlink(program.path, folder_ / program.dos_name);
+    }
+    std::ofstream(folder_ / "CAT.PIC", std::ios::binary) << " * \r\n***\r\n\x1a";
+  }
+  ~SuiteDrive() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  SuiteDrive(const SuiteDrive&) = delete;
+  SuiteDrive& operator=(const SuiteDrive&) = delete;
+
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  std::filesystem::path folder_;
 };
 
 }  // namespace pq::bench
