@@ -19,8 +19,9 @@ namespace pq::bench {
 
 // Starts `arguments` (looked up on PATH) with `extra_environment` before this environment, its
 // standard output on /dev/null (only benchmarks print the table's rows); -1 when it cannot fork.
+// With `quiet` its standard error goes there too.
 inline pid_t start_child(std::vector<std::string> arguments,
-                         const std::vector<std::string>& extra_environment = {}) {
+                         const std::vector<std::string>& extra_environment = {}, bool quiet = false) {
   std::vector<std::string> environment(extra_environment);
   for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
   std::vector<char*> argv, envp;
@@ -35,6 +36,7 @@ inline pid_t start_child(std::vector<std::string> arguments,
     if (getppid() != parent) _exit(127);
     const int null_out = open("/dev/null", O_WRONLY);
     if (null_out >= 0) dup2(null_out, STDOUT_FILENO);
+    if (null_out >= 0 && quiet) dup2(null_out, STDERR_FILENO);
     execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -63,7 +65,8 @@ class XServer {
     if (pipe(pipe_fds) != 0) return;
     fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
     pid_ = start_child({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
-                        "1400x1100x24", "-nolisten", "tcp"});
+                        "1400x1100x24", "-nolisten", "tcp"},
+                       {}, true);
     close(pipe_fds[1]);
     std::string number;
     pollfd ready{pipe_fds[0], POLLIN, 0};

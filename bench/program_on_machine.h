@@ -104,7 +104,10 @@ struct SuiteProgram {
 };
 
 inline std::vector<SuiteProgram> suite_programs() {
-  std::vector<SuiteProgram> programs{{"the menu", "PQMENU.EXE", PQ_PQMENU_EXE}};
+  std::vector<SuiteProgram> programs;
+#ifdef PQ_PQMENU_EXE
+  programs.push_back({"the menu", "PQMENU.EXE", PQ_PQMENU_EXE});
+#endif
 #ifdef PQ_PQEDIT_EXE
   programs.push_back({"the editor", "PQEDIT.EXE", PQ_PQEDIT_EXE});
 #endif
