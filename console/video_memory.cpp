@@ -16,24 +16,6 @@ void clear_pixel_lines(VideoState& video, int first_line, int line_count) {
 
 }  // namespace
 
-bool is_graphics_mode(VideoMode mode) {
-  return mode == VideoMode::graphics320 || mode == VideoMode::graphics640;
-}
-
-int text_width_of(VideoMode mode) {
-  return mode == VideoMode::text40 || mode == VideoMode::graphics320 ? 40 : 80;
-}
-
-int pixel_width_of(VideoMode mode) {
-  switch (mode) {
-    case VideoMode::graphics320: return 320;
-    case VideoMode::graphics640: return 640;
-    default: return 0;
-  }
-}
-
-uint8_t foreground_colour_of(VideoMode mode) { return mode == VideoMode::graphics320 ? 3 : 1; }
-
 void clear_text_rows(VideoState& video, int first_row, int last_row) {
   int rows = last_row - first_row + 1;
   std::memset(video.cells[first_row - 1], ' ', static_cast<size_t>(rows) * kMaxTextColumns);

@@ -9,9 +9,8 @@ namespace pq {
 // the other. And since the word is also the futex word, a ring that comes between the monitor's
 // look at the state and its sleep lowers the word, and the kernel then refuses the sleep.
 
-void ring_monitor(MachineState& machine) {
+void wake_sleeping_monitor(MachineState& machine) {
   std::atomic<uint32_t>& sleeping = machine.monitor_sleeping;
-  if (sleeping.load() == 0) return;
   if (sleeping.exchange(0) != 0) futex_wake_all(sleeping);
 }
 

@@ -11,9 +11,15 @@
 
 namespace pq {
 
+// The ring's slow part: a monitor sleeps.
+void wake_sleeping_monitor(MachineState& machine);
+
 // After a change that a monitor shows (the picture, the cursor, the speaker) or that it waits
-// for besides: wakes a sleeping monitor. Two memory reads when none sleeps.
-void ring_monitor(MachineState& machine);
+// for besides: wakes a sleeping monitor. One memory read when none sleeps, inline, since the
+// pixel operations ring once per block of a poster.
+inline void ring_monitor(MachineState& machine) {
+  if (machine.monitor_sleeping.load() != 0) wake_sleeping_monitor(machine);
+}
 
 // The monitor's sleep: returns at once when `news()` already holds, else sleeps until the next
 // ring. `news` must read what the ringers change before they ring; a spurious return is allowed.
