@@ -1,16 +1,12 @@
 #include "menu/menu_program.h"
 
+#include "console/box_drawing.h"
+
 namespace pq::menu {
 
 namespace {
 
-// Code page 437's double-line box characters.
-constexpr int kTopLeft = 201;
-constexpr int kTopRight = 187;
-constexpr int kBottomLeft = 200;
-constexpr int kBottomRight = 188;
-constexpr int kHorizontal = 205;
-constexpr int kVertical = 186;
+using namespace box_drawing;
 
 constexpr int kBoxColumn = 25;
 constexpr int kBoxInside = 31;
@@ -43,9 +39,10 @@ void MenuProgram::print_box_row(int row, const Text& left, const Text& middle, c
 int MenuProgram::run_line(int line) {
   const Text vertical = char_text(kVertical);
   switch (line) {
-    // Start. The recovery handler (kRecoveryLine) is installed here together with the printing
-    // that it recovers from; until then a failed start ends the menu with the console's message.
+    // Start: first of all the recovery, so that no error of a menu run drops the user out of
+    // the suite.
     case 1:
+      con.set_error_trap(kRecoveryLine);
       return 2;
     case 2:
       con.hide_key_line();
@@ -151,24 +148,49 @@ int MenuProgram::run_line(int line) {
       if (key == "4") con.end_program();
       return 29;
 
-    // "2": printing a poster. It always ends by starting the menu over, which is all it does
-    // until the printing itself is built on lines 29 to 31:
-    //   29  "Poster Name :" at row 23, column 35, and the name read after it;
-    //   30  (kPosterOpenLine) close the files, open the poster for input as file 1;
-    //   31  the print loop: at the end of file 1 close the files and start over, else print
-    //       the next line and test again.
+    // "2": printing a poster. The name is typed right after the colon; Enter leaves the cursor
+    // in column 1 of row 24, where it stays while the poster prints.
     case 29:
-      con.restart_program();
+      con.move_cursor(23, 35);
+      con.print_text("Poster Name :", ItemEnd::stay);
+      poster_name = con.read_line("");
+      return kPosterOpenLine;
+    // One step, so that the recovery knows every failure here by its line: the name empty,
+    // malformed or not there, the drive not ready.
     case kPosterOpenLine:
+      con.close_files();
+      con.open_file(1, poster_name, "I");
+      return 31;
+    // The print loop. A failure stops it where it is; what was printed stays printed.
     case 31:
-      con.restart_program();
+      if (con.at_end_of_file(1)) {
+        con.close_files();
+        con.restart_program();
+      }
+      poster_line = con.read_file_line(1);
+      con.print_on_printer(poster_line);
+      return 31;
 
-    // The recovery, told apart by the failing line:
-    //   32  (kRecoveryLine) the poster open step starts over at once; a failed start of the
-    //       displayer or the editor says so at row 23, column 30;
-    //   33  a line read as acknowledgement, then the menu starts over.
+    // The recovery, told apart by the failing line alone. A poster that cannot be opened starts
+    // the menu over at once; a missing program is named, and the typing shows right behind the
+    // message; after any other failure (printing) the screen stays as it was.
     case kRecoveryLine:
+      if (con.error_line() == kPosterOpenLine) {
+        con.close_files();
+        con.restart_program();
+      }
+      if (con.error_line() == kDisplayerStartLine) {
+        con.move_cursor(23, 30);
+        con.print_text("Poster Displayer Not Found.", ItemEnd::stay);
+      }
+      if (con.error_line() == kEditorStartLine) {
+        con.move_cursor(23, 30);
+        con.print_text("Poster Editor Not Found.", ItemEnd::stay);
+      }
+      return kLastLine;
+    // Whatever is typed, Enter starts the menu over; the restart closes the poster too.
     case kLastLine:
+      con.read_line("");
       con.restart_program();
   }
   return kPastLastLine;

@@ -15,6 +15,9 @@ class Monitor {
   // Watches the machine until the monitor is done or the chain ends by itself, and leaves the
   // chain ended. Gives the launcher's exit status.
   virtual int watch(ProgramChain& chain) = 0;
+  // A file for the programs' standard output and error instead of the launcher's, for a
+  // monitor that draws on the launcher's terminal; -1 to leave them as they are.
+  virtual int chain_output() const { return -1; }
 };
 
 }  // namespace pq

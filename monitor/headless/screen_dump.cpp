@@ -1,13 +1,10 @@
 #include "monitor/headless/screen_dump.h"
 
-#include <array>
 #include <cstdint>
 #include <fstream>
 #include <system_error>
-#include <unordered_map>
 
-#include "machine/character_rom.h"
-#include "machine/code_page_437.h"
+#include "monitor/screen_cells.h"
 
 namespace pq {
 namespace {
@@ -15,16 +12,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char32_t kNoGlyph = 0x00A4;  // "¤"
-
-bool is_graphics(VideoMode mode) {
-  return mode == VideoMode::graphics320 || mode == VideoMode::graphics640;
-}
-
-int text_width_of(VideoMode mode) {
-  return mode == VideoMode::text40 || mode == VideoMode::graphics320 ? 40 : 80;
-}
-
-int pixel_width_of(VideoMode mode) { return mode == VideoMode::graphics320 ? 320 : 640; }
 
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -44,43 +31,14 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-// Code 0 shows nothing; every other code its code page 437 character.
-char32_t character_of(uint8_t code) { return code == 0 ? U' ' : unicode_of_cp437(code); }
-
-using Glyph = uint64_t;  // the 8 rows of a cell, top row in the most significant byte
-
-Glyph glyph_of_code(int code) {
-  Glyph glyph = 0;
-  for (int row = 0; row < 8; ++row) glyph = (glyph << 8) | kCharacterRom[code][row];
-  return glyph;
-}
-
-// Each glyph of the character ROM with the lowest code that has it.
-const std::unordered_map<Glyph, uint8_t>& codes_by_glyph() {
-  static const std::unordered_map<Glyph, uint8_t> table = [] {
-    std::unordered_map<Glyph, uint8_t> codes;
-    for (int code = 255; code >= 0; --code) codes[glyph_of_code(code)] = static_cast<uint8_t>(code);
-    return codes;
-  }();
-  return table;
-}
-
-Glyph glyph_of_cell(const VideoState& video, int row, int column) {
-  Glyph glyph = 0;
-  for (int y = row * 8; y < row * 8 + 8; ++y) {
-    for (int x = column * 8; x < column * 8 + 8; ++x) {
-      glyph = (glyph << 1) | (video.pixels[y][x] != 0 ? 1u : 0u);
-    }
-  }
-  return glyph;
-}
-
 char32_t character_of_cell(const VideoState& video, int row, int column) {
-  Glyph glyph = glyph_of_cell(video, row, column);
-  if (glyph == 0) return U' ';
-  const auto& codes = codes_by_glyph();
-  auto found = codes.find(glyph);
-  return found == codes.end() ? kNoGlyph : character_of(found->second);
+  const CellContent cell = cell_content(video, row, column);
+  switch (cell.shows) {
+    case CellShows::blank: return U' ';
+    case CellShows::character: return character_of_code(cell.code);
+    case CellShows::pixels: return kNoGlyph;
+  }
+  return kNoGlyph;
 }
 
 const char* mode_name(VideoMode mode) {
@@ -110,8 +68,7 @@ std::string dump_text(const MachineState& machine) {
   std::string out;
   for (int row = 0; row < kTextRows; ++row) {
     for (int column = 0; column < width; ++column) {
-      append_utf8(out, is_graphics(video.mode) ? character_of_cell(video, row, column)
-                                               : character_of(video.cells[row][column]));
+      append_utf8(out, character_of_cell(video, row, column));
     }
     out += '\n';
   }
@@ -143,7 +100,7 @@ bool write_dump(const MachineState& machine, const fs::path& folder, const std::
                 std::string* error) {
   if (!write_file(folder / (name + ".txt"), dump_text(machine), error)) return false;
   fs::path picture = folder / (name + ".pbm");
-  if (is_graphics(machine.video.mode)) {
+  if (is_graphics_mode(machine.video.mode)) {
     if (!write_file(picture, dump_pbm(machine), error)) return false;
   } else {
     std::error_code ignored;

@@ -34,12 +34,23 @@ std::vector<std::string> chain_environment(int machine_fd) {
 
 // In the child between fork and exec only async-signal-safe calls are allowed. A failure is
 // reported to the parent as the errno on the pipe; success closes the pipe by exec.
+// `streams` are the new standard input and output (and error), or -1 each to keep them.
+struct ChildStreams {
+  int input = -1;
+  int output = -1;
+};
+
 [[noreturn]] void become_program(const char* program, char* const* argv, char* const* envp,
-                                 const char* drive, pid_t launcher, int report) {
+                                 const char* drive, pid_t launcher, ChildStreams streams,
+                                 int report) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != launcher) _exit(127);
   int failure = 0;
-  if (chdir(drive) != 0) {
+  if (streams.input >= 0 && (dup2(streams.input, STDIN_FILENO) < 0 ||
+                             dup2(streams.output, STDOUT_FILENO) < 0 ||
+                             dup2(streams.output, STDERR_FILENO) < 0)) {
+    failure = errno;
+  } else if (chdir(drive) != 0) {
     failure = errno;
   } else {
     execve(program, argv, envp);
@@ -69,7 +80,7 @@ std::optional<fs::path> find_first_program(const fs::path& drive, const std::str
 }
 
 std::optional<ProgramChain> start_chain(const fs::path& program, const fs::path& drive,
-                                        int machine_fd, std::string* error) {
+                                        int machine_fd, int output, std::string* error) {
   std::error_code ignored;
   std::string program_path = fs::absolute(program, ignored).string();
   std::string drive_path = fs::absolute(drive, ignored).string();
@@ -78,9 +89,19 @@ std::optional<ProgramChain> start_chain(const fs::path& program, const fs::path&
   std::vector<char*> argv = c_string_array(arguments);
   std::vector<char*> envp = c_string_array(environment);
 
+  ChildStreams streams;
+  if (output >= 0) {
+    streams.input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (streams.input < 0) {
+      *error = std::string("/dev/null: ") + std::strerror(errno);
+      return std::nullopt;
+    }
+    streams.output = output;
+  }
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
     *error = std::string("pipe: ") + std::strerror(errno);
+    if (streams.input >= 0) close(streams.input);
     return std::nullopt;
   }
   pid_t launcher = getpid();
@@ -89,14 +110,16 @@ std::optional<ProgramChain> start_chain(const fs::path& program, const fs::path&
     *error = std::string("fork: ") + std::strerror(errno);
     close(report[0]);
     close(report[1]);
+    if (streams.input >= 0) close(streams.input);
     return std::nullopt;
   }
   if (child == 0) {
     close(report[0]);
     become_program(program_path.c_str(), argv.data(), envp.data(), drive_path.c_str(), launcher,
-                   report[1]);
+                   streams, report[1]);
   }
   close(report[1]);
+  if (streams.input >= 0) close(streams.input);
   int failure = 0;
   ssize_t got = 0;
   do {

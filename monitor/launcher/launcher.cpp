@@ -86,6 +86,8 @@ int run_launcher(const std::vector<std::string>& arguments) {
     return 0;
   }
 
+  std::optional<MonitorKind> kind = choose_monitor_here(options);
+  if (!kind) return fail(kUsageStatus, kNothingCanShow);
   std::string error;
   std::optional<fs::path> drive = drive_for(options, &error);
   if (!drive) return fail(kUsageStatus, error);
@@ -98,11 +100,15 @@ int run_launcher(const std::vector<std::string>& arguments) {
   std::unique_ptr<PrinterHost> printer =
       PrinterHost::start(machine->state(), printer_choice, options.printer_fault, &error);
   if (!printer) return fail(1, error);
-  MonitorKind kind = choose_monitor_here(options);
-  std::unique_ptr<Monitor> monitor = make_monitor(kind, options, *drive, machine->state(), &error);
+  std::unique_ptr<Monitor> monitor = make_monitor(*kind, options, *drive, machine->state(), &error);
   if (!monitor) return fail(kUsageStatus, error);
-  std::optional<ProgramChain> chain = start_chain(*program, *drive, machine->fd(), &error);
-  if (!chain) return fail(1, error);
+  std::optional<ProgramChain> chain =
+      start_chain(*program, *drive, machine->fd(), monitor->chain_output(), &error);
+  if (!chain) {
+    // The monitor gives the terminal back first, so that the message is not drawn over.
+    monitor.reset();
+    return fail(1, error);
+  }
   int status = monitor->watch(*chain);
   chain->terminate();
   for (const std::string& line : printer->finish()) std::fprintf(stderr, "pixelquilter: %s\n", line.c_str());

@@ -7,7 +7,8 @@
 
 namespace pq {
 
-// Exit status for a wrong command line, a bad key script or a monitor this build lacks.
+// Exit status for a wrong command line, a bad key script, a monitor that cannot work here, or
+// nothing that can show the suite.
 inline constexpr int kUsageStatus = 2;
 
 // The whole launcher on the arguments after its own name; gives its exit status.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "monitor/terminal/terminal_picture.h"
 #include "monitor/window/pc_key_map.h"
 
 namespace pq {
@@ -199,7 +200,7 @@ Options:
                     is "Disk not Ready".
   --monitor KIND    how the machine is shown: window, terminal or headless. By default a
                     window where a display can be opened, else the terminal when standard
-                    output is one, else headless.
+                    output is one; the headless monitor only when asked for.
   --keys FILE       headless: the key script to type (- for standard input)
   --dump DIR        headless: the folder that screen dumps are written to
   --timeout SECONDS headless: the longest run, 30 by default; then exit status 124
@@ -220,9 +221,16 @@ without that key, )" + std::string(kSecondBreakChord) + R"( or Ctrl+Scroll Lock.
 F12 saves a screenshot of the screen (PQSHOT01.PNG, ...) in the drive folder. The programs never
 see F11 and F12. Closing the window ends the programs.
 
+In the terminal: text is one terminal cell per character cell; pixels are braille dots, every
+pixel one dot where the terminal is large enough (160 x 51 for the 320-pixel mode, 320 x 51 for
+the 640-pixel mode), else the text grid with the pixels reduced; the status line below the
+picture says which. Alt with a key is Escape and the key at once, as terminals send it.
+)" + std::string(kTerminalBreakKey) + R"( is Ctrl+Break, )" + std::string(kTerminalLeaveKey) +
+         R"( ends the programs and leaves. The beep is the terminal's bell.
+
 Exit status: 0 when the key script was played out or the programs ended with 0; the programs'
 own status when they ended otherwise; 124 on the timeout; 2 for a wrong command line, a key
-script error or a monitor that this build lacks.
+script error, a monitor that cannot work here, or when nothing can show the suite.
 )";
 }
 

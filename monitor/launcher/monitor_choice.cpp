@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-
 #include "monitor/headless/headless_monitor.h"
+#include "monitor/terminal/terminal_monitor.h"
 #include "monitor/window/window_monitor.h"
 
 namespace pq {
@@ -32,26 +32,35 @@ std::unique_ptr<Monitor> make_window(const std::filesystem::path& drive, Machine
   }
 }
 
-std::unique_ptr<Monitor> lacking(MonitorKind kind, std::string* error) {
-  *error = std::string("this build has no ") + name_of(kind) + " monitor yet; use --monitor headless";
-  return nullptr;
+std::unique_ptr<Monitor> make_terminal(MachineState& machine, std::string* error) {
+  try {
+    return std::make_unique<TerminalMonitor>(machine);
+  } catch (const TerminalUnavailable& unavailable) {
+    *error = std::string("cannot show the suite in the terminal: ") + unavailable.what();
+    return nullptr;
+  }
 }
 
 }  // namespace
+
+const char* const kNothingCanShow =
+    "nothing can show the suite here: no display can be opened and standard output is no "
+    "terminal. To run it without either, give it a key script: pixelquilter --monitor headless "
+    "--keys FILE --dump DIR (see pixelquilter --help)";
 
 HostDisplay this_host_display() {
   return HostDisplay{window_display_available(), isatty(STDOUT_FILENO) == 1};
 }
 
-MonitorKind choose_monitor(const LauncherOptions& options, const HostDisplay& host) {
+std::optional<MonitorKind> choose_monitor(const LauncherOptions& options, const HostDisplay& host) {
   if (options.monitor) return *options.monitor;
   if (options.has_headless_options()) return MonitorKind::headless;
   if (host.display_available) return MonitorKind::window;
   if (host.stdout_is_terminal) return MonitorKind::terminal;
-  return MonitorKind::headless;
+  return std::nullopt;
 }
 
-MonitorKind choose_monitor_here(const LauncherOptions& options) {
+std::optional<MonitorKind> choose_monitor_here(const LauncherOptions& options) {
   bool chosen = options.monitor || options.has_headless_options();
   return choose_monitor(options, chosen ? HostDisplay{} : this_host_display());
 }
@@ -62,9 +71,10 @@ std::unique_ptr<Monitor> make_monitor(MonitorKind kind, const LauncherOptions& o
   switch (kind) {
     case MonitorKind::headless: return make_headless(options, machine, error);
     case MonitorKind::window: return make_window(drive, machine, error);
-    case MonitorKind::terminal: return lacking(kind, error);
+    case MonitorKind::terminal: return make_terminal(machine, error);
   }
-  return lacking(kind, error);
+  *error = "no such monitor";
+  return nullptr;
 }
 
 }  // namespace pq

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "monitor/launcher/launcher_options.h"
@@ -20,13 +21,17 @@ struct HostDisplay {
 // finds them.
 HostDisplay this_host_display();
 
-// A window where a display can be opened, else the terminal when standard output is one, else
-// headless. Options that only the headless monitor takes choose it.
-MonitorKind choose_monitor(const LauncherOptions& options, const HostDisplay& host);
+// A window where a display can be opened, else the terminal when standard output is one.
+// Options that only the headless monitor takes choose it. None when nothing can show the suite:
+// the headless monitor is for scripts and is only had by asking for it.
+std::optional<MonitorKind> choose_monitor(const LauncherOptions& options, const HostDisplay& host);
 
 // The same choice for this process. The display is tried only when the options leave the
 // choice open, since trying one that does not answer can take long.
-MonitorKind choose_monitor_here(const LauncherOptions& options);
+std::optional<MonitorKind> choose_monitor_here(const LauncherOptions& options);
+
+// What the launcher says when nothing can show the suite.
+extern const char* const kNothingCanShow;
 
 // The monitor of that kind on the machine, made ready before any program runs; `drive` is the
 // drive folder (the window saves its screenshots there). Empty with `error` set when it cannot

@@ -1,6 +1,6 @@
 #include "monitor/window/keyboard_input.h"
 
-#include "monitor/window/typed_text.h"
+#include "monitor/typed_text.h"
 
 namespace pq {
 namespace {

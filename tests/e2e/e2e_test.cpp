@@ -301,7 +301,8 @@ TEST(Launcher, AMissingFirstProgramIsAnError) {
 // A program started straight from a shell puts itself under the launcher beside it, with the
 // folder it was started in as the drive; so does one whose inherited descriptor names no
 // machine. Without that it would poll a keyboard nobody feeds, on a private machine, and never
-// end; under the headless monitor with no script it ends at its first wait.
+// end; here, with neither a display nor a terminal, the launcher it became says that nothing can
+// show the suite and ends.
 TEST(Launcher, AProgramStartedDirectlyRunsUnderTheLauncher) {
   Scratch scratch;
   fs::path bin = scratch.root() / "bin";
@@ -320,7 +321,8 @@ TEST(Launcher, AProgramStartedDirectlyRunsUnderTheLauncher) {
     spec.guard = 10s;
     ProcessResult result = run_process(spec);
     EXPECT_FALSE(result.hung) << "the program did not find the launcher; " << inherited;
-    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.status, 2) << result.errors;
+    EXPECT_NE(result.errors.find("nothing can show the suite"), std::string::npos) << result.errors;
   }
 }
 
@@ -343,7 +345,7 @@ TEST(Launcher, WithoutADefaultQueueWhatIsPrintedGoesToLpt1TxtInTheDrive) {
 }
 
 // Printing through a real CUPS: a scheduler of the test's own with a raw queue whose backend
-// captures every job. The stand-in prints a line on "p" and starts over on "r".
+// captures every job. The stand-in prints a line on "p" and starts over on "s".
 class PrintQueue : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -351,8 +353,10 @@ class PrintQueue : public ::testing::Test {
     cups_ = CupsServer::start(scratch_.root() / "cups", &why);
     PQ_REQUIRE_SETUP(cups_, why);
     PQ_REQUIRE_SETUP(cups_->add_capture_queue("capture", &why), why);
-    scratch_.install("PQMENU.EXE", path_of("stand_in"));
+    scratch_.install("PQMENU.EXE", path_of(first_program()));
   }
+
+  virtual std::string first_program() const { return "stand_in"; }
 
   // The launcher on the keys, reaching this scheduler; its spool in the scratch folder.
   ProcessResult print(const std::string& keys, std::vector<std::string> arguments) {
@@ -413,6 +417,23 @@ TEST_F(PrintQueue, ARefusedJobIsReportedAndKept) {
   kept = kept.substr(0, kept.find('\n'));
   EXPECT_TRUE(kept.starts_with(scratch_.root().string())) << kept;
   EXPECT_EQ(read_whole(kept), kStandInLine);
+}
+
+class MenuPrintQueue : public PrintQueue {
+  std::string first_program() const override { return "menu"; }
+};
+
+// The menu prints a poster through the real queue: each poster is one job of its own, handed
+// over when the menu starts over after it, byte for byte what the printer is to print.
+TEST_F(MenuPrintQueue, EachPosterPrintedIsOneJob) {
+  const fs::path poster = kCases / "print_poster";
+  fs::copy_file(poster / "drive" / "CAT.PIC", scratch_.drive() / "CAT.PIC");
+  ProcessResult result = print("2CAT.PIC<Enter>2cat.pic<Enter>4", {"--printer", "lp:capture"});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  const std::string printed = read_whole(poster / "expected-files" / "printed.txt");
+  EXPECT_EQ(jobs(2), (std::vector<std::string>{printed, printed}));
+  EXPECT_NE(result.errors.find("went to the print queue capture as 2 jobs"), std::string::npos)
+      << result.errors;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -117,7 +118,7 @@ TEST_F(DiskFiles, ModesNumbersAndDevicesAreCheckedInOrder) {
     EXPECT_EQ(error_of([&] { con.open_file(c.number, c.name, c.mode); }), c.error);
     con.close_files();
   }
-  EXPECT_EQ(host_bytes("OLD.PIC"), "AB\r\n\x1a");
+  EXPECT_EQ(read_host_file("OLD.PIC"), "AB\r\n\x1a");
 }
 
 TEST_F(DiskFiles, AFailedOpenLeavesTheNumberFree) {
@@ -163,7 +164,7 @@ TEST_F(DiskFiles, AWrittenFileIsWholeRecordsWithItsTextEndedByTheMark) {
   con.open_file(1, "AB.PIC", "O");
   con.write_file(1, "AB", true);
   con.close_files();
-  const std::string ab = host_bytes("AB.PIC");
+  const std::string ab = read_host_file("AB.PIC");
   ASSERT_EQ(ab.size(), 128u);
   EXPECT_EQ(ab.substr(0, 5), "AB\r\n\x1a");
 
@@ -171,7 +172,7 @@ TEST_F(DiskFiles, AWrittenFileIsWholeRecordsWithItsTextEndedByTheMark) {
   con.open_file(1, "FULL.PIC", "O");
   con.write_file(1, Text(std::string(126, '*')), true);
   con.close_files();
-  const std::string full = host_bytes("FULL.PIC");
+  const std::string full = read_host_file("FULL.PIC");
   ASSERT_EQ(full.size(), 256u);
   EXPECT_EQ(full.substr(0, 128), std::string(126, '*') + "\r\n");
   EXPECT_EQ(full[128], '\x1a');
@@ -182,7 +183,7 @@ TEST_F(DiskFiles, AWrittenFileIsWholeRecordsWithItsTextEndedByTheMark) {
   con.write_file(1, Text(std::string(300, '*')), false);
   con.write_file(1, "", true);
   con.close_files();
-  const std::string run = host_bytes("RUN.PIC");
+  const std::string run = read_host_file("RUN.PIC");
   ASSERT_EQ(run.size(), 384u);
   EXPECT_EQ(run.substr(0, 305), "x " + std::string(300, '*') + "\r\n\x1a");
 }
@@ -247,7 +248,7 @@ TEST_F(DiskFiles, ASaveReplacesTheOldFileOnlyWhenClosed) {
   con.open_file(1, "CAT.PIC", "O");
   con.write_file(1, Text(std::string(1000, '*')), true);
   // Half-way the disk still holds the old poster, and the save is not visible.
-  EXPECT_EQ(host_bytes("cat.pic"), "OLD\r\n\x1a");
+  EXPECT_EQ(read_host_file("cat.pic"), "OLD\r\n\x1a");
   con.open_file(2, "CAT.PIC", "I");
   EXPECT_EQ(lines_of(2), std::vector<std::string>{"OLD"});
   con.move_cursor(1, 1);
@@ -256,7 +257,7 @@ TEST_F(DiskFiles, ASaveReplacesTheOldFileOnlyWhenClosed) {
   con.close_files();
   // The replaced file keeps its host name, so the folder never holds two spellings of it.
   EXPECT_EQ(folder_names("."), std::vector<std::string>{"cat.pic"});
-  EXPECT_EQ(host_bytes("cat.pic").substr(0, 1003), std::string(1000, '*') + "\r\n\x1a");
+  EXPECT_EQ(read_host_file("cat.pic").substr(0, 1003), std::string(1000, '*') + "\r\n\x1a");
 }
 
 TEST_F(DiskFiles, ASaveNeverClosedLeavesTheOldFileAndNoTrace) {
@@ -267,7 +268,7 @@ TEST_F(DiskFiles, ASaveNeverClosedLeavesTheOldFileAndNoTrace) {
     other.write_file(1, Text(std::string(500, '*')), true);
   }
   EXPECT_EQ(folder_names("."), std::vector<std::string>{"CAT.PIC"});
-  EXPECT_EQ(host_bytes("CAT.PIC"), "OLD\r\n\x1a");
+  EXPECT_EQ(read_host_file("CAT.PIC"), "OLD\r\n\x1a");
 }
 
 TEST_F(DiskFiles, LeftoversOfAKilledSaveAreCleanedUpAndNeverShown) {
@@ -313,7 +314,7 @@ TEST_F(DiskFiles, EveryEndClosesTheFiles) {
     } else {
       EXPECT_EQ(status, c.status);
     }
-    EXPECT_EQ(host_bytes("SAVED.PIC").substr(0, 5), "AB\r\n\x1a");
+    EXPECT_EQ(read_host_file("SAVED.PIC").substr(0, 5), "AB\r\n\x1a");
     EXPECT_EQ(error_of([&] { con.read_file_line(1); }), 52);
   }
 }
@@ -323,7 +324,7 @@ TEST_F(DiskFiles, ARestartClosesTheFiles) {
   run_lines({
       {1, [&] { return ++runs == 1 ? 2 : 3; }},
       {2, [&] { con.open_file(1, "SAVED.PIC", "O"); con.write_file(1, "AB", true); con.restart_program(); return 0; }},
-      {3, [&] { EXPECT_EQ(host_bytes("SAVED.PIC").substr(0, 5), "AB\r\n\x1a"); con.open_file(1, "SAVED.PIC", "I"); return 0; }},
+      {3, [&] { EXPECT_EQ(read_host_file("SAVED.PIC").substr(0, 5), "AB\r\n\x1a"); con.open_file(1, "SAVED.PIC", "I"); return 0; }},
   });
   EXPECT_EQ(runs, 2);
 }
@@ -353,6 +354,22 @@ TEST_F(DiskFiles, TheScreenIsWrittenAsAFile) {
   EXPECT_EQ(con.cursor_row(), 3);
 }
 
+TEST_F(DiskFiles, LptOneIsWrittenAsAFileWhenTheMachineHasAPrinter) {
+  std::unique_ptr<MachineState> with_printer = make_private_machine();
+  const fs::path printed = drive.path() / "printed.txt";
+  with_printer->printer.sink = PrinterSink::file;
+  std::strcpy(with_printer->printer.path, printed.c_str());
+  Console printing(*with_printer);
+  EXPECT_EQ(error_of([&] { printing.open_file(1, "lpt1:", "I"); }), 54);
+  EXPECT_EQ(error_of([&] { printing.open_file(1, "LPT2:", "O"); }), 68);
+  printing.open_file(1, "LPT1:", "O");
+  printing.write_file(1, "AB", true);
+  printing.write_file(1, "CD", false);
+  printing.close_files();
+  // No end mark goes to a device.
+  EXPECT_EQ(read_host_file(printed), "AB\r\nCD");
+}
+
 TEST_F(DiskFiles, AMountedDriveIsItsOwnFolder) {
   const fs::path mounted = drive.path() / "mounted";
   fs::create_directory(mounted);
@@ -360,7 +377,7 @@ TEST_F(DiskFiles, AMountedDriveIsItsOwnFolder) {
   con.open_file(1, "d:CAT.PIC", "O");
   con.write_file(1, "AB", true);
   con.close_files();
-  EXPECT_EQ(host_bytes(mounted / "CAT.PIC").substr(0, 5), "AB\r\n\x1a");
+  EXPECT_EQ(read_host_file(mounted / "CAT.PIC").substr(0, 5), "AB\r\n\x1a");
   EXPECT_EQ(error_of([&] { con.open_file(1, "CAT.PIC", "I"); }), 53);
   con.open_file(1, "D:cat.pic", "I");
   EXPECT_EQ(con.read_file_line(1).bytes(), "AB");

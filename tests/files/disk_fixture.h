@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "console/console_error.h"
@@ -31,11 +30,6 @@ class DiskFixture : public ProgramFixture {
       return error.number;
     }
     return 0;
-  }
-
-  static std::string host_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   // Every name in a folder, hidden ones included, in byte order.

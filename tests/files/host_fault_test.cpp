@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -85,7 +86,7 @@ TEST_F(HostFaults, AFullDiskIsDiskFullAndLeavesTheOldPoster) {
   EXPECT_EQ(error_of([&] { con.write_file(1, row, true); }), 52);
   EXPECT_EQ(error_of([&] { con.open_file(1, "CAT.PIC", "I"); }), 0);
   EXPECT_EQ(folder_names("."), std::vector<std::string>{"CAT.PIC"});
-  EXPECT_EQ(host_bytes("CAT.PIC"), kOldPoster);
+  EXPECT_EQ(read_host_file("CAT.PIC"), kOldPoster);
 
   // A new poster that does not fit leaves no file at all, and the disk has its room back.
   con.close_files();
@@ -113,7 +114,7 @@ TEST_F(HostFaults, ADiskFullAtTheCloseIsDiskFullAndLeavesTheOldPoster) {
   EXPECT_EQ(error_of([&] { con.close_files(); }), 61);
   EXPECT_EQ(error_of([&] { con.write_file(1, "*", true); }), 52);
   EXPECT_EQ(folder_names("."), (std::vector<std::string>{"CAT.PIC", "filler.data"}));
-  EXPECT_EQ(host_bytes("CAT.PIC"), kOldPoster);
+  EXPECT_EQ(read_host_file("CAT.PIC"), kOldPoster);
 }
 
 TEST_F(HostFaults, AReadOnlyDiskIsWriteProtectedAndCanStillBeRead) {
@@ -127,7 +128,7 @@ TEST_F(HostFaults, AReadOnlyDiskIsWriteProtectedAndCanStillBeRead) {
   EXPECT_EQ(lines_of(1), (std::vector<std::string>{"* *", " * ", "* *"}));
   con.list_files("*.*");
   EXPECT_EQ(trimmed_row(1), "CAT     .PIC");
-  EXPECT_EQ(host_bytes("CAT.PIC"), kOldPoster);
+  EXPECT_EQ(read_host_file("CAT.PIC"), kOldPoster);
 }
 
 TEST_F(HostFaults, ASaveKilledHalfWayLeavesTheOldPosterAndItsLeftoverIsCleanedUp) {
@@ -159,7 +160,7 @@ TEST_F(HostFaults, ASaveKilledHalfWayLeavesTheOldPosterAndItsLeftoverIsCleanedUp
   ASSERT_EQ(names.size(), 2u);
   EXPECT_EQ(names[0].rfind(".pqsave-" + std::to_string(saver) + "-", 0), 0u) << names[0];
   EXPECT_GE(fs::file_size(names[0]), 1920u);
-  EXPECT_EQ(host_bytes("CAT.PIC"), kOldPoster);
+  EXPECT_EQ(read_host_file("CAT.PIC"), kOldPoster);
 
   // The next look at the disk neither shows the leftover nor keeps it.
   con.list_files("*.*");

@@ -68,6 +68,15 @@ void put_at(std::vector<std::string>& screen, int row, int column, const std::st
   screen[static_cast<size_t>(row - 1)].replace(static_cast<size_t>(column - 1), text.size(), text);
 }
 
+// *Break* as the console ends a program with it from row 23: a line end, the text in row 24,
+// and the two line ends after it scroll rows 1 to 24 up by two.
+std::vector<std::string> broken_off(std::vector<std::string> screen) {
+  put_at(screen, 24, 1, "*Break*");
+  screen.erase(screen.begin(), screen.begin() + 2);
+  screen.insert(screen.begin() + 22, 2, spaces(80));
+  return screen;
+}
+
 class MenuTest : public ProgramFixture {
  protected:
   // Runs the menu with the keys; gives its exit status, or -1 when it was still waiting for a key
@@ -131,35 +140,75 @@ TEST_F(MenuTest, KeysOtherThanTheFourDigitsAreDroppedWithoutAMarkOrASound) {
   EXPECT_TRUE(loaded.empty());
 }
 
+constexpr Keystroke kEnter{13, 28};
+constexpr Keystroke kCtrlC{3, 46};
+
 struct MissingProgramCase {
   const char* name;
   char choice;
   const char* message;
+  int typing_column;  // right behind the message
 };
 
 void PrintTo(const MissingProgramCase& c, std::ostream* os) { *os << c.choice; }
 
-class MenuMissingProgramTest : public MenuTest, public ::testing::WithParamInterface<MissingProgramCase> {};
+class MenuMissingProgramTest : public MenuTest, public ::testing::WithParamInterface<MissingProgramCase> {
+ protected:
+  // The menu with the digit echoed, the message at row 23, column 30 and the typing after it.
+  std::vector<std::string> message_screen(const std::string& typed) const {
+    const MissingProgramCase& c = GetParam();
+    std::vector<std::string> expected = menu_screen();
+    put_at(expected, 20, 53, std::string(1, c.choice));
+    put_at(expected, 23, 30, c.message);
+    put_at(expected, 23, c.typing_column, typed);
+    return expected;
+  }
+};
 
-// Without the recovery the failed start ends the menu: the echoed digit stays, and the message
-// starts on the row below it, over the box.
-TEST_P(MenuMissingProgramTest, EchoesTheDigitThenEndsWithTheMessage) {
+// Whatever went wrong with the start (here the file is missing), the message names the program
+// and the menu waits for a line typed right behind it.
+TEST_P(MenuMissingProgramTest, NamesTheProgramAndWaitsForALineBehindTheMessage) {
   const MissingProgramCase& c = GetParam();
-  EXPECT_EQ(run_menu({key('5'), key('a'), kUpArrow, key(c.choice)}), kAbnormalEndStatus);
-  std::vector<std::string> expected = menu_screen();
-  put_at(expected, 20, 53, std::string(1, c.choice));
-  put_at(expected, 21, 1, c.message);
-  expect_screen(expected);
+  EXPECT_EQ(run_menu({key('5'), key('a'), kUpArrow, key(c.choice), key('o'), key('k')}), -1);
+  expect_screen(message_screen("ok"));
   EXPECT_EQ(machine->video.mode, VideoMode::graphics640);
   EXPECT_EQ(con.cursor_row(), 23);
+  EXPECT_EQ(con.cursor_column(), c.typing_column + 2);
   EXPECT_TRUE(loaded.empty());
+}
+
+// Enter starts the menu over, whole, with its recovery installed again: the same failure is
+// recovered from the second time as the first.
+TEST_P(MenuMissingProgramTest, EnterStartsTheMenuOverWithItsRecoveryInPlace) {
+  const MissingProgramCase& c = GetParam();
+  EXPECT_EQ(run_menu({key(c.choice), key('x'), kEnter}), -1);
+  expect_screen(menu_screen());
+  EXPECT_EQ(con.error_number(), 0) << "no trace of the handled error";
+  EXPECT_EQ(run_menu({key(c.choice), key(c.choice), kEnter, key(c.choice)}), -1);
+  expect_screen(message_screen(""));
+}
+
+// Ctrl+C at the wait is no error: the menu ends with *Break*, the screen kept in mode 2.
+TEST_P(MenuMissingProgramTest, CtrlCAtTheWaitEndsTheMenu) {
+  EXPECT_EQ(run_menu({key(GetParam().choice), kCtrlC}), kAbnormalEndStatus);
+  expect_screen(broken_off(message_screen("")));
+  EXPECT_EQ(machine->video.mode, VideoMode::graphics640);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, MenuMissingProgramTest,
-    ::testing::Values(MissingProgramCase{"Displayer", '1', "File not found in line 26"},
-                      MissingProgramCase{"Editor", '3', "File not found in line 27"}),
+    ::testing::Values(MissingProgramCase{"Displayer", '1', "Poster Displayer Not Found.", 57},
+                      MissingProgramCase{"Editor", '3', "Poster Editor Not Found.", 54}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Every reason a start can fail gives the same message, since only the failing line counts: a
+// file the host cannot start ("Out of memory") as well as a missing one.
+TEST_F(MenuTest, AProgramThatCannotBeStartedIsNotFoundAsWell) {
+  write_host_file("PQSHOW.EXE", "not a program");
+  EXPECT_EQ(run_menu({key('1')}), -1);
+  EXPECT_EQ(con.error_number(), kOutOfMemory);
+  EXPECT_EQ(trimmed_row(23).substr(29), "Poster Displayer Not Found.");
+}
 
 struct StartCase {
   char choice;
@@ -205,10 +254,22 @@ TEST_F(MenuTest, FourReturnsToDosOnAClearedScreenInTheStartMode) {
   EXPECT_EQ(files_closed, 1);
 }
 
-TEST_F(MenuTest, TwoEndsInAFreshMenu) {
-  EXPECT_EQ(run_menu({key('2')}), -1);
-  expect_screen(menu_screen());
-  EXPECT_EQ(files_closed, 1);
+// The name is read right after the colon of "Poster Name :" (columns 35 to 47).
+TEST_F(MenuTest, TwoAsksForThePosterNameBelowTheBox) {
+  EXPECT_EQ(run_menu({key('2'), key('C'), key('A'), key('T')}), -1);
+  std::vector<std::string> expected = menu_screen();
+  put_at(expected, 20, 53, "2");
+  put_at(expected, 23, 35, "Poster Name :CAT");
+  expect_screen(expected);
+  EXPECT_EQ(con.cursor_column(), 51);
+}
+
+TEST_F(MenuTest, CtrlCAtThePosterNameEndsTheMenu) {
+  EXPECT_EQ(run_menu({key('2'), key('C'), kCtrlC}), kAbnormalEndStatus);
+  std::vector<std::string> expected = menu_screen();
+  put_at(expected, 20, 53, "2");
+  put_at(expected, 23, 35, "Poster Name :C");
+  expect_screen(broken_off(expected));
 }
 
 }  // namespace

@@ -60,6 +60,12 @@ TEST(LauncherOptions, ReadsTheSmallerThings) {
   EXPECT_EQ(options_of({"--timeout", "0.0001"}).timeout, 1ms) << "never rounded down to none";
 }
 
+TEST(LauncherOptions, HelpNamesTheTerminalsOwnKeys) {
+  const std::string help = launcher_help("/drive");
+  EXPECT_NE(help.find("F11 is Ctrl+Break"), std::string::npos) << help;
+  EXPECT_NE(help.find("F12 ends the programs and leaves"), std::string::npos) << help;
+}
+
 TEST(LauncherOptions, ReadsWhatLpt1Is) {
   using Kind = PrinterChoice::Kind;
   struct Case {

@@ -7,16 +7,16 @@
 namespace pq {
 namespace {
 
-TEST(MonitorChoice, DefaultIsWindowThenTerminalThenHeadless) {
+TEST(MonitorChoice, DefaultIsWindowThenTerminalThenNothing) {
   struct Case {
     HostDisplay host;
-    MonitorKind chosen;
+    std::optional<MonitorKind> chosen;
   };
   const Case cases[] = {
       {{true, true}, MonitorKind::window},
       {{true, false}, MonitorKind::window},
       {{false, true}, MonitorKind::terminal},
-      {{false, false}, MonitorKind::headless},
+      {{false, false}, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(choose_monitor(LauncherOptions{}, c.host), c.chosen)
@@ -34,7 +34,7 @@ TEST(MonitorChoice, TheCommandLineDecidesFirst) {
       << "a key script is for the headless monitor";
 }
 
-TEST(MonitorChoice, AMonitorThisBuildLacksIsNamed) {
+TEST(MonitorChoice, AMonitorThatCannotWorkHereIsNamed) {
   for (MonitorKind kind : {MonitorKind::window, MonitorKind::terminal}) {
     std::string error;
     auto machine = make_private_machine();

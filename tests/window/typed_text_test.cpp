@@ -1,5 +1,5 @@
 // Typed characters as code page 437 codes.
-#include "monitor/window/typed_text.h"
+#include "monitor/typed_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "monitor/window/typed_text.h"
+#include "monitor/typed_text.h"
 
 #include <unordered_map>
 

@@ -1,0 +1,25 @@
+#pragma once
+// The picture of rows 1 to 24 of the graphics screen, kept while a dialogue might scroll it and
+// put back afterwards, so that the poster and the panel stay where they were drawn.
+
+#include <cstdint>
+#include <vector>
+
+#include "console/screen.h"
+
+namespace pq::editor {
+
+class PictureKeeper {
+ public:
+  // Remembers every pixel of rows 1 to 24: the rows that writing past the bottom scrolls.
+  void keep(Screen& screen);
+  // Repaints the pixels that differ from what `keep` saw. The editor draws in the foreground
+  // colour and colour 0 only, so those two are all there is to put back.
+  void put_back(Screen& screen) const;
+
+ private:
+  int width_ = 0;
+  std::vector<int16_t> colours_;  // row after row of pixels, from the top left
+};
+
+}  // namespace pq::editor

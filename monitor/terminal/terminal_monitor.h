@@ -1,0 +1,57 @@
+#pragma once
+// The terminal monitor: the machine shown in the terminal the launcher runs in, through
+// ncursesw, with the terminal's keys as the PC's and the speaker as the terminal's bell. It
+// serves where no window can be opened, on a server or over SSH.
+
+#include <memory>
+#include <optional>
+
+#include "machine/machine_state.h"
+#include "monitor/monitor.h"
+#include "monitor/terminal/terminal_layout.h"
+#include "monitor/terminal/terminal_screen.h"
+#include "monitor/terminal/terminal_wakeups.h"
+
+namespace pq {
+
+class TerminalMonitor : public Monitor {
+ public:
+  // Takes the terminal over and shows the machine's screen at once. Throws
+  // TerminalUnavailable.
+  explicit TerminalMonitor(MachineState& machine);
+  ~TerminalMonitor() override;
+
+  // Shows the machine and feeds it keys until the programs end and a key is pressed, the
+  // leave key is pressed, or SIGINT, SIGTERM or SIGHUP arrives; the terminal is given back in
+  // every case. Gives the programs' status when they ended by themselves, 0 when the leave key
+  // ended them, 128 and the signal's number for a signal.
+  int watch(ProgramChain& chain) override;
+
+  // What the programs write to standard output and standard error goes into this file, which
+  // is copied to standard error once the terminal is given back: on the terminal it would
+  // scribble over the picture.
+  int chain_output() const override { return chain_output_; }
+
+ private:
+  int run(ProgramChain& chain);
+  // Gives the terminal back and passes on what the programs wrote.
+  void close_terminal();
+  std::optional<int> take_keys();
+  void put(const DecodedKey& key);
+  void ring_for_new_tone();
+  void redraw();
+
+  MachineState& machine_;
+  int chain_output_ = -1;
+  std::unique_ptr<TerminalWakeups> wakeups_;
+  std::unique_ptr<TerminalScreen> screen_;
+  ProgramChain* chain_ = nullptr;
+  std::optional<int> chain_status_;  // set once the chain has ended by itself
+  bool leaving_ = false;
+  uint32_t drawn_generation_ = 0;
+  bool dirty_ = true;
+  int64_t rung_tone_start_ = 0;
+  TerminalPicture picture_;
+};
+
+}  // namespace pq

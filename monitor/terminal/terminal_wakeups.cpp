@@ -1,0 +1,124 @@
+#include "monitor/terminal/terminal_wakeups.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <system_error>
+
+#include "machine/futex.h"
+
+namespace pq {
+namespace {
+
+// The longest the watcher sleeps before it looks at the speaker again; a change of the picture
+// that wakes the generation's sleepers ends the sleep at once.
+constexpr std::chrono::microseconds kLookEvery{8000};
+
+constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCHLD};
+constexpr int kCaughtCount = sizeof kCaught / sizeof kCaught[0];
+
+// The handlers only write the signal's number into this pipe; everything else happens in the
+// monitor's loop.
+int signal_pipe[2] = {-1, -1};
+struct sigaction previous_actions[kCaughtCount];
+
+void on_signal(int number) {
+  const int saved = errno;
+  const unsigned char byte = static_cast<unsigned char>(number);
+  ssize_t ignored = write(signal_pipe[1], &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+void catch_signals() {
+  if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    throw std::system_error(errno, std::generic_category(), "pipe");
+  }
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int i = 0; i < kCaughtCount; ++i) sigaction(kCaught[i], &action, &previous_actions[i]);
+}
+
+void release_signals() {
+  for (int i = 0; i < kCaughtCount; ++i) sigaction(kCaught[i], &previous_actions[i], nullptr);
+  close(signal_pipe[0]);
+  close(signal_pipe[1]);
+  signal_pipe[0] = signal_pipe[1] = -1;
+}
+
+void take_signals(Wakeup& woken) {
+  unsigned char numbers[64];
+  ssize_t got = 0;
+  while ((got = read(signal_pipe[0], numbers, sizeof numbers)) > 0) {
+    for (ssize_t i = 0; i < got; ++i) {
+      switch (numbers[i]) {
+        case SIGWINCH: woken.resized = true; break;
+        case SIGCHLD: woken.child = true; break;
+        default: woken.stop_signal = numbers[i]; break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+TerminalWakeups::TerminalWakeups(MachineState& machine) : machine_(machine) {
+  machine_event_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (machine_event_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+  catch_signals();
+  watcher_ = std::thread([this] { watch_machine(); });
+}
+
+TerminalWakeups::~TerminalWakeups() {
+  stopping_.store(true);
+  watcher_.join();
+  release_signals();
+  close(machine_event_);
+}
+
+Wakeup TerminalWakeups::wait(int input_fd) {
+  pollfd watched[] = {{input_fd, POLLIN, 0}, {machine_event_, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
+  Wakeup woken;
+  if (poll(watched, 3, -1) < 0) return woken;  // a signal: its byte is read next time
+  woken.input = (watched[0].revents & POLLIN) != 0;
+  woken.hung_up = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  if (watched[1].revents & POLLIN) {
+    uint64_t count = 0;
+    ssize_t ignored = read(machine_event_, &count, sizeof count);
+    (void)ignored;
+    posted_.store(false);
+    woken.machine = true;
+  }
+  if (watched[2].revents & POLLIN) take_signals(woken);
+  return woken;
+}
+
+void TerminalWakeups::watch_machine() {
+  // The signals are the loop's: its poll() ends when their handlers run there.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  uint32_t generation = machine_.video.generation.load();
+  uint32_t serial = machine_.speaker.serial.load();
+  while (!stopping_.load()) {
+    futex_wait(machine_.video.generation, generation, kLookEvery);
+    const uint32_t now_generation = machine_.video.generation.load(std::memory_order_acquire);
+    const uint32_t now_serial = machine_.speaker.serial.load(std::memory_order_acquire);
+    if (now_generation == generation && now_serial == serial) continue;
+    generation = now_generation;
+    serial = now_serial;
+    if (posted_.exchange(true)) continue;
+    const uint64_t one = 1;
+    ssize_t ignored = write(machine_event_, &one, sizeof one);
+    (void)ignored;
+  }
+}
+
+}  // namespace pq

@@ -1,0 +1,395 @@
+// The terminal monitor in a real terminal: tmux, on a socket of its own, runs the launcher in a
+// pane with no display to open, so the launcher chooses the terminal by itself; send-keys types
+// into the pane and capture-pane reads back what it shows. Every wait polls capture-pane with a
+// generous bound, since a loaded machine may be slow to draw, and every session's server is
+// killed at the end of its test.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "monitor/typed_text.h"
+#include "tests/e2e/process_run.h"
+
+extern char** environ;
+
+namespace pq {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::ProcessResult;
+using test::ProcessSpec;
+
+const fs::path kLauncher = PQ_LAUNCHER;
+const fs::path kMenu = PQ_MENU_EXE;
+const fs::path kStandIn = PQ_STAND_IN;
+constexpr auto kPatience = 30s;
+
+std::string read_whole(const fs::path& path) {
+  std::ifstream in(path);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// This environment without a display, a surrounding tmux or a locale that is not UTF-8.
+std::vector<std::string> tmux_environment() {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const std::string name = text.substr(0, text.find('='));
+    if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "TMUX" || name == "LANG" ||
+        name.starts_with("LC_")) {
+      continue;
+    }
+    environment.push_back(text);
+  }
+  environment.push_back("LANG=C.UTF-8");
+  environment.push_back("LC_ALL=C.UTF-8");
+  return environment;
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// One tmux server with one session whose first window runs the launcher through a small
+// script: it notes the terminal's modes before and after and the launcher's pid and status.
+class TmuxSession {
+ public:
+  // `menu_runs` false: PQMENU.EXE is a file that cannot be started.
+  TmuxSession(int columns, int rows, const std::string& program = "", bool menu_runs = true) {
+    char pattern[] = "/tmp/pq-tmux-XXXXXX";
+    folder_ = mkdtemp(pattern);
+    fs::create_directory(drive());
+    if (menu_runs) {
+      fs::create_symlink(kMenu, drive() / "PQMENU.EXE");
+    } else {
+      std::ofstream(drive() / "PQMENU.EXE") << "not a program\n";
+    }
+    fs::create_symlink(kStandIn, drive() / "PQSHOW.EXE");
+    fs::create_symlink(kStandIn, drive() / "PQEDIT.EXE");
+    std::ofstream(folder_ / "tmux.conf") << "set -g default-terminal tmux-256color\n"
+                                          << "set -g bell-action any\n";
+    std::ofstream(folder_ / "run.sh")
+        << "cd " << quoted(folder_.string()) << "\n"
+        << "stty -g > before\n"
+        << "sh -c 'echo $$ > pid; exec \"$@\"' launcher " << quoted(kLauncher.string())
+        << " --dir drive " << program << "\n"
+        << "echo $? > status\n"
+        // Renamed when whole, so that a test that sees "after" reads all of it.
+        << "stty -g > after.part && mv after.part after\n"
+        << "exec sleep 600\n";
+    tmux({"-f", (folder_ / "tmux.conf").string(), "new-session", "-d", "-s", "pq", "-x",
+          std::to_string(columns), "-y", std::to_string(rows), "sh " + (folder_ / "run.sh").string()});
+  }
+
+  ~TmuxSession() {
+    tmux({"kill-server"});
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  fs::path drive() const { return folder_ / "drive"; }
+
+  ProcessResult tmux(std::vector<std::string> arguments) {
+    ProcessSpec spec;
+    spec.arguments = {"/usr/bin/tmux", "-u", "-S", (folder_ / "socket").string()};
+    spec.arguments.insert(spec.arguments.end(), arguments.begin(), arguments.end());
+    spec.folder = folder_;
+    spec.environment = tmux_environment();
+    return test::run_process(spec);
+  }
+
+  void send(const std::string& key) { tmux({"send-keys", "-t", "pq:0", key}); }
+
+  // The pane's rows as characters, trailing blanks cut as capture-pane cuts them.
+  std::vector<std::u32string> rows() {
+    std::vector<std::u32string> rows;
+    std::istringstream lines(tmux({"capture-pane", "-p", "-t", "pq:0"}).output);
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<char32_t> characters = decode_utf8(line);
+      rows.emplace_back(characters.begin(), characters.end());
+    }
+    return rows;
+  }
+
+  std::string format(const std::string& text) {
+    std::string out = tmux({"display-message", "-p", "-t", "pq:0", text}).output;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+
+  // Polls the pane until `done` holds for what it shows; false after kPatience.
+  bool wait_for(const std::function<bool(const std::vector<std::u32string>&)>& done) {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (!done(rows())) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
+
+  bool wait_for_text(const std::u32string& text) {
+    return wait_for([&](const auto& rows) {
+      for (const std::u32string& row : rows) {
+        if (row.find(text) != std::u32string::npos) return true;
+      }
+      return false;
+    });
+  }
+
+  // Polls tmux's format until it gives `expected`.
+  bool wait_for_format(const std::string& text, const std::string& expected) {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (format(text) != expected) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
+
+  // The launcher's exit status once the script noted it.
+  std::optional<int> launcher_status() {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (!fs::exists(folder_ / "after")) {
+      if (std::chrono::steady_clock::now() > until) return std::nullopt;
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::stoi(read_whole(folder_ / "status"));
+  }
+
+  pid_t launcher_pid() {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (read_whole(folder_ / "pid").empty() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(50ms);
+    }
+    return static_cast<pid_t>(std::stol(read_whole(folder_ / "pid")));
+  }
+
+  std::string modes_before() { return read_whole(folder_ / "before"); }
+  std::string modes_after() { return read_whole(folder_ / "after"); }
+
+ private:
+  fs::path folder_;
+};
+
+std::u32string text_of(const std::string& utf8) {
+  std::vector<char32_t> characters = decode_utf8(utf8);
+  return {characters.begin(), characters.end()};
+}
+
+std::u32string repeated(int count, char32_t c) { return std::u32string(static_cast<size_t>(count), c); }
+
+char32_t cell(const std::vector<std::u32string>& rows, int column, int row) {
+  if (row >= static_cast<int>(rows.size()) || column >= static_cast<int>(rows[row].size())) return U' ';
+  return rows[row][column];
+}
+
+bool row_starts_with(const std::vector<std::u32string>& rows, int row, const std::u32string& text) {
+  return row < static_cast<int>(rows.size()) && rows[row].starts_with(text);
+}
+
+std::string shown(const std::vector<std::u32string>& rows) {
+  std::string out;
+  for (const std::u32string& row : rows) {
+    for (char32_t c : row) out += c < 128 ? static_cast<char>(c) : '#';
+    out += '\n';
+  }
+  return out;
+}
+
+TEST(TerminalInTmux, TheMenuFillsAnEightyByTwentyFiveTerminalAndTakesItsKeys) {
+  TmuxSession session(80, 25);
+  ASSERT_TRUE(session.wait_for_text(U"The Pixelquilter Development System.")) << shown(session.rows());
+  const auto rows = session.rows();
+  ASSERT_EQ(rows.size(), 25u) << shown(rows);
+  EXPECT_EQ(rows[0], U"╔" + repeated(78, U'═') + U"╗");
+  EXPECT_EQ(rows[7], U"╚" + repeated(78, U'═') + U"╝");
+  EXPECT_TRUE(row_starts_with(rows, 24, U"reduced view (320 x 51 for every pixel)  F11: Ctrl+Break  F12: leave"))
+      << "the status line takes the menu's blank last row: " << shown(rows);
+  session.send("1");
+  EXPECT_TRUE(session.wait_for_text(U"Stand-in on the suite's machine")) << shown(session.rows());
+}
+
+TEST(TerminalInTmux, KeysArriveAsThePcsCodes) {
+  TmuxSession session(80, 26, "PQSHOW");
+  ASSERT_TRUE(session.wait_for_text(U"Stand-in on the suite's machine")) << shown(session.rows());
+  const std::pair<const char*, const char*> keys[] = {
+      {"a", "[97]"},          {"A", "[65]"},          {"é", "[130]"},       {"Enter", "[13]"},
+      {"Tab", "[9]"},         {"BSpace", "[8]"},      {"Escape", "[27]"},   {"C-c", "[3]"},
+      {"C-a", "[1]"},         {"Up", "[0,72]"},       {"Down", "[0,80]"},   {"Left", "[0,75]"},
+      {"Right", "[0,77]"},    {"Home", "[0,71]"},     {"End", "[0,79]"},    {"PPage", "[0,73]"},
+      {"NPage", "[0,81]"},    {"IC", "[0,82]"},       {"DC", "[0,83]"},     {"F1", "[0,59]"},
+      {"F10", "[0,68]"},      {"S-F1", "[0,84]"},     {"C-F1", "[0,94]"},   {"C-Left", "[0,115]"},
+      {"C-Right", "[0,116]"}, {"C-Home", "[0,119]"},  {"C-End", "[0,117]"}, {"C-NPage", "[0,118]"},
+      {"M-a", "[0,30]"},      {"M-1", "[0,120]"},     {"BTab", "[0,15]"},   {"F11", "[3]"},
+  };
+  // The stand-in echoes each key it takes; the echoes of the screen's rows, joined, must grow
+  // by each key's in turn.
+  std::u32string expected;
+  for (const auto& [key, echo] : keys) {
+    session.send(key);
+    expected += text_of(echo);
+    const bool arrived = session.wait_for([&](const auto& rows) {
+      std::u32string joined;
+      for (size_t row = 1; row < rows.size() && row < 25; ++row) joined += rows[row];
+      return joined == expected;
+    });
+    ASSERT_TRUE(arrived) << key << " should give " << echo << "\n" << shown(session.rows());
+  }
+}
+
+TEST(TerminalInTmux, LineInputShowsTheCursorAndTakesItsEditingKeysAndCtrlBreak) {
+  TmuxSession session(80, 26, "PQSHOW");
+  ASSERT_TRUE(session.wait_for_text(U"Stand-in on the suite's machine")) << shown(session.rows());
+  EXPECT_EQ(session.format("#{cursor_flag}"), "0") << "no cursor while the program polls";
+  // "r" is echoed as [114], then the line input's prompt "? " follows on the same row.
+  session.send("r");
+  ASSERT_TRUE(session.wait_for_text(U"[114]?")) << shown(session.rows());
+  EXPECT_TRUE(session.wait_for_format("#{cursor_flag} #{cursor_x},#{cursor_y}", "1 7,1"));
+  for (const char* key : {"c", "a", "t", "Left", "Left", "DC"}) session.send(key);
+  ASSERT_TRUE(session.wait_for_text(U"[114]? ct")) << shown(session.rows());
+  EXPECT_TRUE(session.wait_for_format("#{cursor_x},#{cursor_y}", "8,1")) << "the cursor where Del left it";
+  session.send("Enter");
+  ASSERT_TRUE(session.wait_for_text(U"\"ct\"")) << shown(session.rows());
+  EXPECT_TRUE(session.wait_for_format("#{cursor_flag}", "0"));
+
+  // The second input's prompt on the row below, and its cursor shown: the input waits.
+  session.send("r");
+  ASSERT_TRUE(session.wait_for([](const auto& rows) { return row_starts_with(rows, 3, U"[114]?"); }))
+      << shown(session.rows());
+  ASSERT_TRUE(session.wait_for_format("#{cursor_flag} #{cursor_y}", "1 3"));
+  session.send("F11");
+  EXPECT_TRUE(session.wait_for_text(U"*Break*")) << shown(session.rows());
+  EXPECT_TRUE(session.wait_for_text(U"the programs have ended: any key leaves")) << shown(session.rows());
+}
+
+TEST(TerminalInTmux, ADrawingShowsInBrailleAtItsPixelsAndFollowsAResize) {
+  TmuxSession session(160, 51, "PQSHOW");
+  ASSERT_TRUE(session.wait_for_text(U"Stand-in on the suite's machine")) << shown(session.rows());
+  // "g" writes "Mode 1" in mode 1 and sets every second pixel of the bottom line and the top
+  // right pixel.
+  session.send("g");
+  ASSERT_TRUE(session.wait_for([](const auto& rows) { return row_starts_with(rows, 0, U"M   o   d   e       1"); }))
+      << shown(session.rows());
+  auto rows = session.rows();
+  EXPECT_EQ(cell(rows, 159, 0), U'⠈') << "pixel 319, 0 is the right dot of the top row";
+  ASSERT_GT(rows.size(), 50u);
+  EXPECT_EQ(rows[49], repeated(160, U'⡀')) << "pixels 0, 2, 4 ... of line 199 are left bottom dots";
+  EXPECT_TRUE(row_starts_with(rows, 50, U"exact view")) << shown(rows);
+
+  session.tmux({"resize-window", "-t", "pq:0", "-x", "80", "-y", "25"});
+  ASSERT_TRUE(session.wait_for([](const auto& now) { return row_starts_with(now, 0, U"Mode 1"); }))
+      << shown(session.rows());
+  rows = session.rows();
+  EXPECT_EQ(cell(rows, 39, 0), U'⠈');
+  ASSERT_GT(rows.size(), 24u);
+  EXPECT_EQ(rows[24], repeated(40, U'⣀')) << "reduced: each cell's bottom dots hold lines 198 and 199";
+}
+
+TEST(TerminalInTmux, TheBeepRingsTheTerminalsBell) {
+  TmuxSession session(80, 26, "PQSHOW");
+  ASSERT_TRUE(session.wait_for_text(U"Stand-in on the suite's machine")) << shown(session.rows());
+  // tmux notes a bell on a window that is not the current one.
+  session.tmux({"new-window", "-t", "pq"});
+  EXPECT_EQ(session.format("#{window_bell_flag}"), "0");
+  session.send("b");
+  ASSERT_TRUE(session.wait_for_text(U"[98]"));
+  bool rung = false;
+  for (auto until = std::chrono::steady_clock::now() + kPatience; !rung && std::chrono::steady_clock::now() < until;) {
+    rung = session.format("#{window_bell_flag}") == "1";
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(rung);
+}
+
+struct WayOut {
+  const char* name;
+  std::function<void(TmuxSession&)> take;
+  int status;
+};
+
+class TerminalGivenBack : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(TerminalGivenBack, WithItsModesAsTheyWere) {
+  TmuxSession session(80, 25);
+  ASSERT_TRUE(session.wait_for_text(U"Pick the program to run")) << shown(session.rows());
+  EXPECT_EQ(session.format("#{alternate_on}"), "1") << "the monitor draws on the alternate screen";
+  GetParam().take(session);
+  std::optional<int> status = session.launcher_status();
+  ASSERT_TRUE(status) << shown(session.rows());
+  EXPECT_EQ(*status, GetParam().status);
+  EXPECT_FALSE(session.modes_before().empty());
+  EXPECT_EQ(session.modes_after(), session.modes_before()) << "stty settings";
+  EXPECT_EQ(session.format("#{alternate_on} #{cursor_flag} #{keypad_flag} #{keypad_cursor_flag}"), "0 1 0 0")
+      << "off the alternate screen, the cursor shown, keypad and cursor keys in normal mode";
+}
+
+void kill_launcher(TmuxSession& session, int signal_number) { kill(session.launcher_pid(), signal_number); }
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalInTmux, TerminalGivenBack,
+    ::testing::Values(
+        WayOut{"leave_key", [](TmuxSession& s) { s.send("F12"); }, 0},
+        WayOut{"programs_end",
+               [](TmuxSession& s) {
+                 s.send("4");  // the menu's return to DOS
+                 ASSERT_TRUE(s.wait_for_text(U"the programs have ended: any key leaves"));
+                 s.send("x");
+               },
+               0},
+        WayOut{"sigint", [](TmuxSession& s) { kill_launcher(s, SIGINT); }, 128 + SIGINT},
+        WayOut{"sigterm", [](TmuxSession& s) { kill_launcher(s, SIGTERM); }, 128 + SIGTERM},
+        WayOut{"sighup", [](TmuxSession& s) { kill_launcher(s, SIGHUP); }, 128 + SIGHUP}),
+    [](const ::testing::TestParamInfo<WayOut>& way) { return std::string(way.param.name); });
+
+TEST(TerminalInTmux, AFailedStartGivesTheTerminalBackBeforeItSaysWhy) {
+  TmuxSession session(200, 25, "", false);
+  std::optional<int> status = session.launcher_status();
+  ASSERT_TRUE(status) << shown(session.rows());
+  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(session.modes_after(), session.modes_before()) << "stty settings";
+  EXPECT_EQ(session.format("#{alternate_on} #{cursor_flag}"), "0 1");
+  EXPECT_TRUE(session.wait_for_text(U"PQMENU.EXE: Permission denied")) << shown(session.rows());
+}
+
+TEST(TerminalLauncher, WithoutADisplayOrATerminalSaysHowToRunHeadless) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{}, "--monitor headless --keys FILE"},
+      {{"--monitor", "terminal"}, "no terminal"},
+  };
+  char pattern[] = "/tmp/pq-no-terminal-XXXXXX";
+  const fs::path drive = mkdtemp(pattern);
+  fs::create_symlink(kMenu, drive / "PQMENU.EXE");
+  for (const Case& c : cases) {
+    ProcessSpec spec;
+    spec.arguments = {kLauncher.string(), "--dir", drive.string()};
+    spec.arguments.insert(spec.arguments.end(), c.options.begin(), c.options.end());
+    spec.folder = drive;
+    spec.environment = test::environment_without_display();
+    ProcessResult result = test::run_process(spec);
+    EXPECT_EQ(result.status, 2) << c.said;
+    EXPECT_NE(result.errors.find(c.said), std::string::npos) << result.errors;
+  }
+  fs::remove_all(drive);
+}
+
+}  // namespace
+}  // namespace pq
