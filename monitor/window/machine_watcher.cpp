@@ -8,17 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
 #include "machine/monitor_bell.h"
+#include "monitor/machine_news.h"
 
 namespace pq {
 namespace {
 
-// After an event the watcher lets a frame pass before it looks again: a program that paints a
-// poster pixel by pixel wakes the window at the frame rate, not at every pixel, while the first
-// change after a quiet spell is posted at once.
-constexpr std::chrono::microseconds kFrame{16'667};
 // Without a pidfd (a kernel older than 5.3) or an eventfd the chain is looked at this often.
 constexpr int kChainLookMs = 250;
 
@@ -45,20 +41,9 @@ MachineWatcher::~MachineWatcher() {
   if (stop_fd_ >= 0) close(stop_fd_);
 }
 
-MachineWatcher::Look MachineWatcher::look() const {
-  return Look{machine_.video.generation.load(), machine_.speaker.serial.load(), chain_ended_.load()};
-}
-
 void MachineWatcher::watch_machine() {
-  Look seen = look();
-  while (!stopping_.load()) {
-    sleep_until_rung(machine_, [&] { return stopping_.load() || look() != seen; });
-    const Look now = look();
-    if (stopping_.load() || now == seen) continue;
-    seen = now;
-    post();
-    std::this_thread::sleep_for(kFrame);
-  }
+  watch_machine_news(machine_, stopping_, [this] { return chain_ended_.load() ? 1u : 0u; },
+                     [this] { post(); });
 }
 
 void MachineWatcher::post() {

@@ -27,15 +27,6 @@ class MachineWatcher {
   void event_taken() { posted_.store(false); }
 
  private:
-  // What the loop is told about when it changes.
-  struct Look {
-    uint32_t generation = 0;
-    uint32_t serial = 0;
-    bool chain_ended = false;
-    bool operator==(const Look&) const = default;
-  };
-
-  Look look() const;
   void watch_machine();
   void watch_chain();
   bool chain_has_ended() const;

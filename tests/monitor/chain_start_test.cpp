@@ -44,7 +44,7 @@ TEST(ChainStart, AWaitingProgramDiesWithItsLauncher) {
     close(report[0]);
     std::string error;
     const std::filesystem::path menu(PQ_MENU_EXE);
-    std::optional<ProgramChain> chain = start_chain(menu, menu.parent_path(), machine->fd(), &error);
+    std::optional<ProgramChain> chain = start_chain(menu, menu.parent_path(), machine->fd(), -1, &error);
     const pid_t chain_pid = chain ? chain->pid() : -1;
     ssize_t ignored = write(report[1], &chain_pid, sizeof chain_pid);
     (void)ignored;
