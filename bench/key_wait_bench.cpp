@@ -39,10 +39,7 @@ void measure_idle(const SuiteProgram& program, const SuiteDrive& drive) {
   }
   std::this_thread::sleep_for(300ms);  // let it settle after its first wait
   const IdleSamples idle = sample_idle({waiting.pid()}, kIdleSamples, kIdleSample);
-  print_row(std::string("idle headless: CPU of ") + program.shown + " waiting for a key",
-            idle.cpu_percent, " %", "< 0.1 %", "one core");
-  print_row(std::string("idle headless: wake-ups of ") + program.shown + " waiting",
-            idle.wakeups_per_second, " /s", "< 5 /s", "");
+  print_idle_rows("idle headless", program.shown, idle);
 }
 
 void measure_latency(ProgramOnMachine& menu) {

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/figure_table.h"
+
 namespace pq::bench {
 
 // Seconds of CPU that process `pid` has used so far, all its threads; 0 when it cannot be read.
@@ -78,6 +80,14 @@ inline IdleSamples sample_idle(const std::vector<pid_t>& pids, int samples,
     idle.wakeups_per_second.push_back(static_cast<double>(switches() - switches_before) / wall);
   }
   return idle;
+}
+
+// The two rows of an idle figure: `place` is where the suite waits ("idle in a window"), `who`
+// what is measured ("monitor and the menu").
+inline void print_idle_rows(const std::string& place, const std::string& who, const IdleSamples& idle) {
+  print_row(place + ": CPU of " + who + ", waiting for a key", idle.cpu_percent, " %", "< 0.1 %",
+            "one core");
+  print_row(place + ": wake-ups of " + who, idle.wakeups_per_second, " /s", "< 5 /s", "");
 }
 
 }  // namespace pq::bench

@@ -95,10 +95,7 @@ int main(int argc, char** argv) {
       continue;
     }
     const IdleSamples idle = sample_idle({suite.launcher(), suite.program()}, kSamples, kSample);
-    print_row(std::string("idle in a terminal: CPU of monitor and ") + program.shown + ", waiting",
-              idle.cpu_percent, " %", "< 0.1 %", "one core");
-    print_row(std::string("idle in a terminal: wake-ups of monitor and ") + program.shown,
-              idle.wakeups_per_second, " /s", "< 5 /s", "");
+    print_idle_rows("idle in a terminal", std::string("monitor and ") + program.shown, idle);
   }
   return status;
 }
