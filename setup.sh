@@ -26,6 +26,8 @@ packages=(
   # LPT1 on the system's print queue goes through CUPS's lp; the printing tests run a cupsd of
   # their own.
   cups-client cups-daemon
+  # pixelquilter-convert reads JPEG pictures through libjpeg (libjpeg-turbo); PNG through libpng.
+  libjpeg-dev
 )
 
 install_missing_packages() {

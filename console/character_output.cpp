@@ -95,8 +95,10 @@ void Screen::wait_for_earlier_tone() {
       take_key(machine_);  // takes the break, which comes before any keystroke
       throw BreakRequest{};
     }
+    // Ctrl+C typed as the next key counts as the break key here, as in line input.
+    if (take_ctrl_c(machine_)) throw BreakRequest{};
     if (left_ns <= 0) return;
-    // The break key silences the tone and bumps the arrivals, so it wakes this wait at once.
+    // The break key and every keystroke bump the arrivals, so they wake this wait at once.
     wait_for_arrival(machine_, seen_arrivals, std::chrono::microseconds(left_ns / 1000 + 1));
   }
 }

@@ -89,8 +89,9 @@ int run_program(Console& console, const ProgramFactory& make_program) {
 }
 
 int program_main(int argc, char** argv, const ProgramFactory& make_program) {
-  MachineState& machine = machine_for_this_program(argc, argv);
-  Console console(machine);
+  MachineState* machine = machine_for_this_program(argc, argv);
+  if (machine == nullptr) return kNoMachineStatus;
+  Console console(*machine);
   console.set_program_arguments(std::vector<std::string>(argv, argv + argc));
   console.open_console();
   return run_program(console, make_program);

@@ -27,13 +27,15 @@ using ProgramFactory = std::function<std::unique_ptr<Program>(Console&)>;
 // Exit statuses of the process.
 inline constexpr int kNormalEndStatus = 0;    // end_program
 inline constexpr int kAbnormalEndStatus = 1;  // an untrapped error, *Break*, a failed load
+inline constexpr int kNoMachineStatus = 1;    // no machine to run on, and no launcher to make one
 
 // Runs a program on a console from line 1 until it ends; gives the process exit status.
 // `open_console` has already run. Exceptions that are none of the console's own pass through.
 int run_program(Console& console, const ProgramFactory& make_program);
 
-// The whole life of a suite executable: attach to the machine (or make one), open the console,
-// run the program, close the console. For each program's main().
+// The whole life of a suite executable: attach to the machine (or start over through the
+// launcher to have one), open the console, run the program, close the console. For each
+// program's main().
 int program_main(int argc, char** argv, const ProgramFactory& make_program);
 
 }  // namespace pq

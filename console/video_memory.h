@@ -6,28 +6,13 @@
 #include <cstdint>
 
 #include "machine/machine_state.h"
+#include "machine/video_modes.h"
 
 namespace pq {
 
 // Rows 1 to 24 scroll; row 25 never does.
 inline constexpr int kLastScrollingRow = 24;
 
-// Inline: the pixel operations ask these once per block of a poster.
-inline bool is_graphics_mode(VideoMode mode) {
-  return mode == VideoMode::graphics320 || mode == VideoMode::graphics640;
-}
-// 40 or 80 columns.
-inline int text_width_of(VideoMode mode) {
-  return mode == VideoMode::text40 || mode == VideoMode::graphics320 ? 40 : 80;
-}
-// 320 or 640; 0 in the text modes.
-inline int pixel_width_of(VideoMode mode) {
-  switch (mode) {
-    case VideoMode::graphics320: return 320;
-    case VideoMode::graphics640: return 640;
-    default: return 0;
-  }
-}
 // The colour of text and set pixels: 3 in the 320-pixel mode, 1 in the 640-pixel mode.
 inline uint8_t foreground_colour_of(VideoMode mode) { return mode == VideoMode::graphics320 ? 3 : 1; }
 

@@ -107,6 +107,15 @@ KeyboardRead take_key(MachineState& machine) {
   return read;
 }
 
+bool take_ctrl_c(MachineState& machine) {
+  constexpr uint8_t kCtrlC = 3;
+  KeyboardState& keyboard = machine.keyboard;
+  RingLock hold(keyboard);
+  if (keyboard.head == keyboard.tail || keyboard.ring[keyboard.head].code != kCtrlC) return false;
+  keyboard.head = next_slot(keyboard.head);
+  return true;
+}
+
 int keys_waiting(MachineState& machine) {
   KeyboardState& keyboard = machine.keyboard;
   RingLock hold(keyboard);

@@ -39,6 +39,10 @@ struct KeyboardRead {
 // counter is bumped (a monitor that feeds keys one per wait is woken) and the result is empty.
 KeyboardRead take_key(MachineState& machine);
 
+// Takes the oldest keystroke if it is Ctrl+C (code 3), as DOS looks for a break while it writes
+// to the console; whether it did. Any other keystroke stays where it is.
+bool take_ctrl_c(MachineState& machine);
+
 // Number of keystrokes waiting in the ring.
 int keys_waiting(MachineState& machine);
 

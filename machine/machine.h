@@ -3,7 +3,7 @@
 //
 // A program finds its machine through the descriptor that the launcher hands down (it survives
 // execve, as the PC's hardware survives one program loading the next). A program started without
-// one gets a machine of its own.
+// one starts over through the launcher (standalone.h).
 
 #include <memory>
 
@@ -18,7 +18,7 @@ inline constexpr const char* kMachineFdVariable = "PIXELQUILTER_MACHINE_FD";
 // empty key buffer, silent speaker.
 void power_on(MachineState& machine);
 
-// A powered-on machine in ordinary memory, for tests and for a program with no launcher.
+// A powered-on machine in ordinary memory, for tests.
 std::unique_ptr<MachineState> make_private_machine();
 
 }  // namespace pq

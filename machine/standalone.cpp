@@ -2,10 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -41,14 +42,24 @@ bool current_folder_holds(const std::string& program_name) {
   return name && find_in_folder(".", *name).has_value();
 }
 
+void tell_how_to_start(const std::string& program, const std::string& what_happened) {
+  std::fprintf(stderr,
+               "%s: %s\n"
+               "%s runs on the machine that the launcher makes. Start the suite with the launcher\n"
+               "%s, installed beside the programs (%s --help tells how).\n",
+               program.c_str(), what_happened.c_str(), program.c_str(), kLauncherName,
+               kLauncherName);
+}
+
 // Started straight from a shell: the program starts over as the launcher's first program, with
 // the launcher's defaults, so that it has a monitor and its sibling programs. Returns only when
-// there is no launcher to do that.
-void start_over_through_launcher() {
-  std::optional<fs::path> executable = own_executable();
-  if (!executable) return;
+// that cannot be done, with what went wrong.
+std::string start_over_through_launcher(const std::optional<fs::path>& executable) {
+  if (!executable) return "cannot find its own executable";
   fs::path launcher = executable->parent_path() / kLauncherName;
-  if (access(launcher.c_str(), X_OK) != 0) return;
+  if (access(launcher.c_str(), X_OK) != 0) {
+    return "no launcher " + launcher.string() + " is beside it: " + std::strerror(errno);
+  }
   std::string program = executable->filename().string();
   std::vector<std::string> arguments{launcher.string()};
   if (current_folder_holds(program)) {
@@ -60,29 +71,34 @@ void start_over_through_launcher() {
   argv.push_back(nullptr);
   setenv(kStartedOverVariable, "1", 1);
   execv(launcher.c_str(), argv.data());
+  int failure = errno;
   unsetenv(kStartedOverVariable);
+  return "cannot start the launcher " + launcher.string() + ": " + std::strerror(failure);
 }
 
 }  // namespace
 
-MachineState& machine_for_this_program(int, char**) {
-  // Both live until the process ends or is replaced; the descriptor stays open for the next
+MachineState* machine_for_this_program(int argc, char** argv) {
+  // It lives until the process ends or is replaced; the descriptor stays open for the next
   // program of the chain.
   static std::optional<SharedMachine> shared;
-  static std::unique_ptr<MachineState> own;
-  if (shared) return shared->state();
-  if (own) return *own;
-
+  if (shared) return &shared->state();
   shared = SharedMachine::attach_inherited();
-  if (shared) return shared->state();
+  if (shared) return &shared->state();
+
   // No machine, or a descriptor that is none (stale, or not ours): as if started from a shell.
-  if (!std::getenv(kStartedOverVariable)) start_over_through_launcher();
-  if (std::getenv(kMachineFdVariable)) {
-    std::fprintf(stderr, "%s names no machine of this suite; the program runs on one of its own\n",
-                 kMachineFdVariable);
+  // A program that has started over once never does it again, so that a launcher whose machine
+  // cannot be attached is not started in an endless loop.
+  std::optional<fs::path> executable = own_executable();
+  std::string program = executable ? executable->filename().string()
+                                   : argc > 0 ? fs::path(argv[0]).filename().string() : "";
+  if (std::getenv(kStartedOverVariable)) {
+    tell_how_to_start(program, std::string("the launcher it started over with gave it no machine (") +
+                                   kMachineFdVariable + " names none)");
+  } else {
+    tell_how_to_start(program, start_over_through_launcher(executable));
   }
-  own = make_private_machine();
-  return *own;
+  return nullptr;
 }
 
 }  // namespace pq

@@ -6,8 +6,10 @@
 namespace pq {
 
 // The machine that the launcher handed down through the inherited descriptor. A program started
-// without one, straight from a shell, behaves as if the launcher had started it with its
-// defaults. Never returns null.
-MachineState& machine_for_this_program(int argc, char** argv);
+// without one, straight from a shell, starts over through the launcher beside its executable,
+// as if the launcher had started it with its defaults. Null when the program cannot have a
+// machine: no launcher is beside it, or it has started over already and the launcher gave it
+// none. Standard error then says how to start the suite, and the program must end.
+MachineState* machine_for_this_program(int argc, char** argv);
 
 }  // namespace pq

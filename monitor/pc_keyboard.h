@@ -17,6 +17,7 @@ inline constexpr uint8_t kHome = 71;
 inline constexpr uint8_t kUp = 72;
 inline constexpr uint8_t kPageUp = 73;
 inline constexpr uint8_t kLeft = 75;
+inline constexpr uint8_t kKeypad5 = 76;  // the keypad's 5 with Num Lock off
 inline constexpr uint8_t kRight = 77;
 inline constexpr uint8_t kEnd = 79;
 inline constexpr uint8_t kDown = 80;

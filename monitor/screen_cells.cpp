@@ -38,16 +38,6 @@ Glyph glyph_of_cell(const VideoState& video, int row, int column) {
 
 }  // namespace
 
-bool is_graphics_mode(VideoMode mode) {
-  return mode == VideoMode::graphics320 || mode == VideoMode::graphics640;
-}
-
-int text_width_of(VideoMode mode) {
-  return mode == VideoMode::text40 || mode == VideoMode::graphics320 ? 40 : 80;
-}
-
-int pixel_width_of(VideoMode mode) { return mode == VideoMode::graphics320 ? 320 : 640; }
-
 CellContent cell_content(const VideoState& video, int row, int column) {
   if (!is_graphics_mode(video.mode)) return {CellShows::character, video.cells[row][column]};
   const Glyph glyph = glyph_of_cell(video, row, column);

@@ -7,12 +7,10 @@
 #include <cstdint>
 
 #include "machine/machine_state.h"
+#include "machine/video_modes.h"
 
 namespace pq {
 
-bool is_graphics_mode(VideoMode mode);
-int text_width_of(VideoMode mode);   // 40 or 80
-int pixel_width_of(VideoMode mode);  // 320 or 640 (the graphics modes)
 
 enum class CellShows {
   blank,      // a graphics cell with no pixel set

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,5 +17,8 @@ std::optional<uint8_t> cp437_of_typed_character(char32_t character);
 
 // The characters of UTF-8 text; a malformed sequence is skipped.
 std::vector<char32_t> decode_utf8(std::string_view text);
+
+// Appends the UTF-8 form of `character`.
+void append_utf8(std::string& out, char32_t character);
 
 }  // namespace pq

@@ -15,12 +15,22 @@ namespace pq {
 
 // Exit status of the launcher when the time ran out, as timeout(1) gives.
 inline constexpr int kTimedOutStatus = 124;
+// Exit status of the launcher when a dump could not be written, however the run ended: the
+// dumps that automation compares are not all there.
+inline constexpr int kDumpFailedStatus = 3;
 
 struct HeadlessSettings {
   std::optional<std::string> keys_file;  // "-" for standard input; none plays an empty script
   std::optional<std::filesystem::path> dump_folder;  // none: dumps are not written
   std::chrono::milliseconds timeout{30'000};
 };
+
+// Reads and checks a key script ("-" for standard input). Empty, with `error` saying why
+// ("FILE:LINE:COLUMN: message" for a script error), when it cannot.
+std::optional<KeyScript> load_key_script(const std::string& file, std::string* error);
+
+// Makes the dump folder if it is not there. False, with `error` saying why, when it cannot.
+bool make_dump_folder(const std::filesystem::path& folder, std::string* error);
 
 // Reads and checks the script and makes the dump folder. Empty, with `error` saying why
 // ("FILE:LINE:COLUMN: message" for a script error), when it cannot.
@@ -40,12 +50,14 @@ class HeadlessMonitor : public Monitor {
   int watch(ProgramChain& chain) override;
 
  private:
+  int play(ProgramChain& chain);
   void take_dump(const std::string& name);
 
   MachineState& machine_;
   KeyScript script_;
   std::optional<std::filesystem::path> dump_folder_;
   std::chrono::milliseconds timeout_;
+  bool dump_failed_ = false;
 };
 
 }  // namespace pq

@@ -34,6 +34,7 @@ constexpr NamedKey kNamedKeys[] = {
     {"PgDn", {0, scan_code::kPageDown}},
     {"Ins", {0, scan_code::kInsert}},
     {"Del", {0, scan_code::kDelete}},
+    {"Pad5", {0, scan_code::kKeypad5}},
     {"Ctrl-Left", {0, scan_code::kCtrlLeft}},
     {"Ctrl-Right", {0, scan_code::kCtrlRight}},
     {"Ctrl-Home", {0, scan_code::kCtrlHome}},
@@ -62,6 +63,19 @@ std::optional<uint8_t> byte_number(std::string_view text) {
     return std::nullopt;
   }
   return static_cast<uint8_t>(value);
+}
+
+// A token's name as an error shows it: a long one (a whole line of a broken file) cut to its
+// first characters and "...". The name is UTF-8 already checked, so it is cut between characters.
+std::string shown(std::string_view name) {
+  size_t characters = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    bool starts_character = (static_cast<unsigned char>(name[i]) & 0xC0) != 0x80;
+    if (starts_character && ++characters > kLongestTokenShown) {
+      return std::string(name.substr(0, i)) + "...";
+    }
+  }
+  return std::string(name);
 }
 
 std::optional<Keystroke> function_key(std::string_view name) {
@@ -182,7 +196,7 @@ class Parser {
     std::string name;
     for (;;) {
       if (at_end() || peek() == '\n' || peek() == '\r') {
-        return fail(start, "the token \"<" + name + "\" is not closed by \">\" on its line");
+        return fail(start, "the token \"<" + shown(name) + "\" is not closed by \">\" on its line");
       }
       size_t from = position_;
       char32_t character = next();
@@ -196,13 +210,13 @@ class Parser {
     if (name.starts_with("code ")) return numbered(name, start, /*is_scan=*/false);
     if (name.starts_with("scan ")) return numbered(name, start, /*is_scan=*/true);
     if (std::optional<ScriptKey> key = key_token(name)) return add_key(*key, start);
-    fail(start, "unknown token <" + name + ">");
+    fail(start, "unknown token <" + shown(name) + ">");
   }
 
   void numbered(const std::string& name, ScriptPlace start, bool is_scan) {
     std::optional<uint8_t> number = byte_number(std::string_view(name).substr(5));
     if (!number) {
-      return fail(start, "malformed token <" + name + ">: N must be a whole number from 0 to 255");
+      return fail(start, "malformed token <" + shown(name) + ">: N must be a whole number from 0 to 255");
     }
     Keystroke stroke = is_scan ? Keystroke{0, *number} : keystroke_for_character(*number);
     add_key(ScriptKey{stroke, false}, start);
@@ -210,7 +224,7 @@ class Parser {
 
   void dump(const std::string& name, ScriptPlace start) {
     if (!is_valid_dump_name(name)) {
-      return fail(start, "malformed token <dump " + name +
+      return fail(start, "malformed token <dump " + shown(name) +
                              ">: a dump name is made of letters, digits, \".\", \"_\" and \"-\" "
                              "and does not start with \".\"");
     }
@@ -264,6 +278,12 @@ bool is_name_character(char c) {
 
 std::variant<KeyScript, KeyScriptError> parse_key_script(std::string_view text) {
   return Parser(text).parse();
+}
+
+std::vector<std::string_view> fixed_key_token_names() {
+  std::vector<std::string_view> names;
+  for (const NamedKey& key : kNamedKeys) names.push_back(key.name);
+  return names;
 }
 
 bool is_valid_dump_name(std::string_view name) {

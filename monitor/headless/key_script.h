@@ -44,7 +44,18 @@ struct KeyScriptError {
   std::string message;
 };
 
+// The longest script the headless monitor reads, in bytes: a mebibyte is tens of thousands of
+// screens' worth of keys, and a larger file is a mistake (--keys /dev/zero) to refuse.
+inline constexpr size_t kLongestKeyScript = size_t{1} << 20;
+
+// An unknown or malformed token is shown in its error up to this many characters.
+inline constexpr size_t kLongestTokenShown = 40;
+
 std::variant<KeyScript, KeyScriptError> parse_key_script(std::string_view text);
+
+// The names of the tokens that stand for one fixed key ("Enter", "Up", "Pad5", ...), in the
+// parser's own order.
+std::vector<std::string_view> fixed_key_token_names();
 
 // Whether a dump name can be used as it is for file names in the dump folder: letters, digits,
 // ".", "_" and "-", not starting with ".".

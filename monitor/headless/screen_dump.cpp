@@ -1,10 +1,15 @@
 #include "monitor/headless/screen_dump.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
-#include <fstream>
 #include <system_error>
 
 #include "monitor/screen_cells.h"
+#include "monitor/typed_text.h"
 
 namespace pq {
 namespace {
@@ -12,24 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char32_t kNoGlyph = 0x00A4;  // "¤"
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 char32_t character_of_cell(const VideoState& video, int row, int column) {
   const CellContent cell = cell_content(video, row, column);
@@ -49,14 +36,25 @@ const char* mode_name(VideoMode mode) {
   }
 }
 
+// Written through the descriptor, so that a failure comes with the host's reason.
 bool write_file(const fs::path& path, const std::string& contents, std::string* error) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << contents;
-  file.close();
-  if (!file) {
-    if (error) *error = "cannot write " + path.string();
+  auto failed = [&](int reason) {
+    if (error) *error = "cannot write " + path.string() + ": " + std::strerror(reason);
     return false;
+  };
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return failed(errno);
+  for (size_t written = 0; written < contents.size();) {
+    ssize_t put = write(fd, contents.data() + written, contents.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) {
+      int reason = errno;
+      close(fd);
+      return failed(reason);
+    }
+    written += static_cast<size_t>(put);
   }
+  if (close(fd) != 0) return failed(errno);
   return true;
 }
 

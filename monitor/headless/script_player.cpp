@@ -1,5 +1,7 @@
 #include "monitor/headless/script_player.h"
 
+#include <thread>
+
 #include "machine/keyboard_buffer.h"
 
 namespace pq {
@@ -23,6 +25,7 @@ PlayEnd ScriptPlayer::play(const ChainEnded& chain_ended, Clock::time_point dead
     if (std::optional<PlayEnd> end = wait_for_program(chain_ended, deadline)) return *end;
     take_pending_dumps(keys_step);
     if (keys_step == script_.steps.size()) return PlayEnd::played_out;
+    if (pace_.count() > 0) std::this_thread::sleep_until(last_delivery_ + pace_);
     deliver(script_.steps[keys_step]);
     next_step_ = keys_step + 1;
   }
@@ -57,6 +60,8 @@ void ScriptPlayer::deliver(const ScriptStep& step) {
     put_typed_ahead(machine_, step.keys);  // beyond 15 keys the ring refuses with a beep
   }
   seen_waits_ = machine_.keyboard.waits.load();
+  last_delivery_ = Clock::now();
+  if (delivered_) delivered_(step);
 }
 
 }  // namespace pq

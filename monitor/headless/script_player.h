@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "machine/machine_state.h"
 #include "monitor/headless/key_script.h"
@@ -34,6 +35,12 @@ class ScriptPlayer {
   // its keys go in; those named after the last keys are taken at the wait that ends the script.
   PlayEnd play(const ChainEnded& chain_ended, Clock::time_point deadline);
 
+  // Keys go in no sooner than `pace` after the keys before them, so that a person watching can
+  // follow a demonstration; 0, the default, is as soon as the program waits.
+  void set_pace(std::chrono::milliseconds pace) { pace_ = pace; }
+  // Told of every step of keys right after its keys went in.
+  void on_delivery(std::function<void(const ScriptStep&)> delivered) { delivered_ = std::move(delivered); }
+
   // The place of the first step that was not done, if the playing ended before the script did.
   std::optional<ScriptPlace> stopped_at() const;
 
@@ -47,6 +54,9 @@ class ScriptPlayer {
   MachineState& machine_;
   const KeyScript& script_;
   TakeDump take_dump_;
+  std::chrono::milliseconds pace_{0};
+  std::function<void(const ScriptStep&)> delivered_;
+  Clock::time_point last_delivery_{};
   size_t next_step_ = 0;   // the first step not done
   uint32_t seen_waits_ = 0;
 };

@@ -45,6 +45,8 @@ struct ChildStreams {
                                  int report) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != launcher) _exit(127);
+  // A group of its own: the launcher ends the chain with everything its programs started.
+  setpgid(0, 0);
   int failure = 0;
   if (streams.input >= 0 && (dup2(streams.input, STDIN_FILENO) < 0 ||
                              dup2(streams.output, STDOUT_FILENO) < 0 ||
@@ -105,6 +107,9 @@ std::optional<ProgramChain> start_chain(const fs::path& program, const fs::path&
     return std::nullopt;
   }
   pid_t launcher = getpid();
+  // A process that a program started and left behind comes to the launcher, which can then
+  // reap it when it ends the chain's group.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
   pid_t child = fork();
   if (child < 0) {
     *error = std::string("fork: ") + std::strerror(errno);
@@ -119,6 +124,9 @@ std::optional<ProgramChain> start_chain(const fs::path& program, const fs::path&
                    streams, report[1]);
   }
   close(report[1]);
+  // Also here, so that the group is there before the launcher ever signals it; after the exec
+  // the child can no longer be moved, which is no matter, since it moved itself.
+  setpgid(child, child);
   if (streams.input >= 0) close(streams.input);
   int failure = 0;
   ssize_t got = 0;
@@ -128,7 +136,7 @@ std::optional<ProgramChain> start_chain(const fs::path& program, const fs::path&
   close(report[0]);
   ProgramChain chain(child);
   if (got == static_cast<ssize_t>(sizeof failure)) {
-    chain.wait();
+    chain.terminate();
     *error = "cannot start " + program_path + ": " + std::strerror(failure);
     return std::nullopt;
   }

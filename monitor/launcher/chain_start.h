@@ -16,9 +16,10 @@ std::optional<std::filesystem::path> find_first_program(const std::filesystem::p
                                                         std::string* error);
 
 // Runs `program` with `drive` as its current directory and the machine's descriptor named in
-// its environment. The child is ended when the launcher dies, so that no program is left
-// polling a keyboard that nobody feeds. With `output` (a descriptor, or -1) the programs write
-// their standard output and error there and read nothing from standard input. Empty, with
+// its environment, as the leader of a process group of its own. The child is ended when the
+// launcher dies, so that no program is left polling a keyboard that nobody feeds. With `output`
+// (a descriptor, or -1) the programs write their standard output and error there and read
+// nothing from standard input. Empty, with
 // `error` set, when it cannot be started.
 std::optional<ProgramChain> start_chain(const std::filesystem::path& program,
                                         const std::filesystem::path& drive, int machine_fd,

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "monitor/host_folder.h"
+
 namespace pq {
 namespace {
 
@@ -43,12 +45,12 @@ std::optional<fs::path> default_drive_folder() {
 
 bool prepare_drive_folder(const fs::path& drive, const fs::path& programs_folder,
                           std::string* error) {
-  std::error_code failure;
-  fs::create_directories(drive, failure);
-  if (!fs::is_directory(drive)) {
-    *error = "cannot make the drive folder " + drive.string();
+  // The programs are linked into it, and the user's posters are written there.
+  if (std::optional<std::string> problem = make_folder(drive, FolderUse::write)) {
+    *error = drive.string() + ": " + *problem;
     return false;
   }
+  std::error_code failure;
   fs::path programs = fs::absolute(programs_folder, failure);
   for (const char* name : kSuitePrograms) {
     if (!link_program(drive / name, programs / name, error)) return false;

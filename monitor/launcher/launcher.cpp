@@ -7,6 +7,7 @@
 
 #include "machine/disk_drives.h"
 #include "machine/shared_machine.h"
+#include "monitor/host_folder.h"
 #include "monitor/launcher/chain_start.h"
 #include "monitor/launcher/drive_folder.h"
 #include "monitor/launcher/launcher_options.h"
@@ -38,8 +39,8 @@ std::string default_drive_description() {
 // The drive folder: --dir as it is, else the launcher's own, made ready.
 std::optional<fs::path> drive_for(const LauncherOptions& options, std::string* error) {
   if (options.dir) {
-    if (!fs::is_directory(*options.dir)) {
-      *error = *options.dir + ": no such folder";
+    if (std::optional<std::string> problem = folder_problem(*options.dir, FolderUse::read)) {
+      *error = *options.dir + ": " + *problem;
       return std::nullopt;
     }
     return fs::path(*options.dir);
@@ -58,11 +59,11 @@ std::optional<fs::path> drive_for(const LauncherOptions& options, std::string* e
 bool mount_drives(const LauncherOptions& options, std::string* error) {
   std::map<char, std::string> mounts;
   for (const auto& [letter, folder] : options.drives) {
-    std::error_code failure;
-    if (!fs::is_directory(folder, failure)) {
-      *error = "--drive " + std::string(1, letter) + ": " + folder + ": no such folder";
+    if (std::optional<std::string> problem = folder_problem(folder, FolderUse::read)) {
+      *error = "--drive " + std::string(1, letter) + ": " + folder + ": " + *problem;
       return false;
     }
+    std::error_code failure;
     mounts[letter] = fs::absolute(folder, failure).lexically_normal().string();
   }
   publish_drive_mounts(mounts);

@@ -64,9 +64,12 @@ class OptionReader {
       }
     }
     if (error_) return *error_;
-    if (options_.monitor && *options_.monitor != MonitorKind::headless &&
-        options_.has_headless_options()) {
-      return UsageError{"--keys, --dump and --timeout are for the headless monitor only"};
+    const bool watched = options_.monitor && *options_.monitor != MonitorKind::headless;
+    if (options_.timeout && (watched || options_.record)) {
+      return UsageError{"--timeout is for the headless monitor only"};
+    }
+    if (options_.record && options_.monitor == MonitorKind::headless) {
+      return UsageError{"--record is for the window and the terminal monitor: the headless monitor types only its script"};
     }
     return options_;
   }
@@ -87,7 +90,8 @@ class OptionReader {
       return;
     }
     if (name == "--dir" || name == "--monitor" || name == "--keys" || name == "--dump" ||
-        name == "--timeout" || name == "--printer" || name == "--printer-fault") {
+        name == "--timeout" || name == "--printer" || name == "--printer-fault" ||
+        name == "--record") {
       std::optional<std::string> value = inline_value ? inline_value : next_value(name);
       if (value) valued(name, *value);
       return;
@@ -120,6 +124,8 @@ class OptionReader {
       options_.keys = value;
     } else if (name == "--dump") {
       options_.dump = value;
+    } else if (name == "--record") {
+      options_.record = value;
     } else if (name == "--monitor") {
       options_.monitor = monitor_kind_named(value);
       if (!options_.monitor) {
@@ -201,9 +207,19 @@ Options:
   --monitor KIND    how the machine is shown: window, terminal or headless. By default a
                     window where a display can be opened, else the terminal when standard
                     output is one; the headless monitor only when asked for.
-  --keys FILE       headless: the key script to type (- for standard input)
-  --dump DIR        headless: the folder that screen dumps are written to
-  --timeout SECONDS headless: the longest run, 30 by default; then exit status 124
+  --keys FILE       the key script to type (- for standard input). Headless it is typed as
+                    fast as the programs take it; in the window and the terminal it plays
+                    as a demonstration, one key at a time, and your own keys are taken once
+                    it has played out. Without --monitor or --record it chooses headless.
+  --dump DIR        the folder that screen dumps are written to: the script's <dump NAME>,
+                    and in the window and the terminal also every screenshot or dump key
+  --timeout SECONDS headless: the longest run, 30 by default; then the programs and what
+                    they started are ended (SIGKILL a second after SIGTERM) with exit
+                    status 124
+  --record FILE     window and terminal: writes every key typed into FILE as a key script,
+                    as it is typed, with <dump NAME> wherever a screenshot (F12 in the
+                    window, PQSHOT01 ...) or a dump ()" + std::string(kTerminalDumpKey) + R"( in the terminal, shot01 ...)
+                    was taken; pixelquilter --keys FILE --dump DIR plays it again headless
   --printer WHERE   what LPT1 is. file:PATH appends everything printed to PATH; lp prints
                     each print run as one raw job on the default CUPS queue, lp:QUEUE on
                     that queue (through the lp command); none gives the machine no printer
@@ -226,11 +242,14 @@ pixel one dot where the terminal is large enough (160 x 51 for the 320-pixel mod
 the 640-pixel mode), else the text grid with the pixels reduced; the status line below the
 picture says which. Alt with a key is Escape and the key at once, as terminals send it.
 )" + std::string(kTerminalBreakKey) + R"( is Ctrl+Break, )" + std::string(kTerminalLeaveKey) +
-         R"( ends the programs and leaves. The beep is the terminal's bell.
+         R"( ends the programs and leaves, )" + std::string(kTerminalDumpKey) +
+         R"( marks a dump. The beep is the terminal's bell.
 
 Exit status: 0 when the key script was played out or the programs ended with 0; the programs'
-own status when they ended otherwise; 124 on the timeout; 2 for a wrong command line, a key
-script error, a monitor that cannot work here, or when nothing can show the suite.
+own status when they ended otherwise; 124 on the timeout; 3 when a screen dump could not be
+written, however the run ended; 2 for a wrong command line, a key script error or one longer
+than 1 MiB, a folder or file that cannot be used, a monitor that cannot work here, or when
+nothing can show the suite.
 )";
 }
 

@@ -18,9 +18,12 @@ struct LauncherOptions {
   std::string program = "PQMENU.EXE";  // DOS name of the first program
   std::optional<std::string> dir;      // the drive folder, used as it is
   std::optional<MonitorKind> monitor;  // none: the launcher chooses
-  std::optional<std::string> keys;     // headless: the key script, "-" for standard input
-  std::optional<std::string> dump;     // headless: the dump folder
+  // The key script, "-" for standard input: played headless, or as a demonstration in the
+  // window and the terminal.
+  std::optional<std::string> keys;
+  std::optional<std::string> dump;     // the dump folder
   std::optional<std::chrono::milliseconds> timeout;  // headless; 30 s when not given
+  std::optional<std::string> record;   // window and terminal: the key script the session writes
   std::optional<PrinterChoice> printer;  // none: the default queue if there is one, else a file
   std::optional<PrinterFaultChoice> printer_fault;
   // --drive LETTER=DIR: further drives of the virtual disk by upper-case letter (not C:, which
@@ -31,6 +34,9 @@ struct LauncherOptions {
 
   // Whether an option was given that only the headless monitor takes.
   bool has_headless_options() const { return keys || dump || timeout; }
+  // Whether the options choose the headless monitor when --monitor does not: a script or dumps
+  // without a person's session to record.
+  bool asks_for_headless() const { return has_headless_options() && !record; }
 };
 
 struct UsageError {

@@ -20,10 +20,34 @@ std::unique_ptr<Monitor> make_headless(const LauncherOptions& options, MachineSt
   return make_headless_monitor(settings, machine, error);
 }
 
-std::unique_ptr<Monitor> make_window(const std::filesystem::path& drive, MachineState& machine,
+// The demonstration, the dumps and the record of a session in the window or the terminal, all
+// made ready before anything runs, so that a script error or a record that cannot be written
+// stops the launcher before the programs start.
+std::shared_ptr<SessionKeys> make_session(const LauncherOptions& options, MachineState& machine,
+                                          std::string* error) {
+  SessionSettings settings;
+  if (options.keys) {
+    settings.demonstration = load_key_script(*options.keys, error);
+    if (!settings.demonstration) return nullptr;
+  }
+  if (options.dump) {
+    if (!make_dump_folder(*options.dump, error)) return nullptr;
+    settings.dump_folder = *options.dump;
+  }
+  if (options.record) {
+    settings.recorder = KeyRecorder::open(*options.record, error);
+    if (!settings.recorder) return nullptr;
+  }
+  return std::make_shared<SessionKeys>(machine, std::move(settings));
+}
+
+std::unique_ptr<Monitor> make_window(const LauncherOptions& options,
+                                     const std::filesystem::path& drive, MachineState& machine,
                                      std::string* error) {
   WindowOptions settings;
   settings.drive_folder = drive.string();
+  settings.session = make_session(options, machine, error);
+  if (!settings.session) return nullptr;
   try {
     return std::make_unique<WindowMonitor>(machine, settings);
   } catch (const WindowUnavailable& unavailable) {
@@ -32,9 +56,12 @@ std::unique_ptr<Monitor> make_window(const std::filesystem::path& drive, Machine
   }
 }
 
-std::unique_ptr<Monitor> make_terminal(MachineState& machine, std::string* error) {
+std::unique_ptr<Monitor> make_terminal(const LauncherOptions& options, MachineState& machine,
+                                       std::string* error) {
+  std::shared_ptr<SessionKeys> session = make_session(options, machine, error);
+  if (!session) return nullptr;
   try {
-    return std::make_unique<TerminalMonitor>(machine);
+    return std::make_unique<TerminalMonitor>(machine, std::move(session));
   } catch (const TerminalUnavailable& unavailable) {
     *error = std::string("cannot show the suite in the terminal: ") + unavailable.what();
     return nullptr;
@@ -54,14 +81,14 @@ HostDisplay this_host_display() {
 
 std::optional<MonitorKind> choose_monitor(const LauncherOptions& options, const HostDisplay& host) {
   if (options.monitor) return *options.monitor;
-  if (options.has_headless_options()) return MonitorKind::headless;
+  if (options.asks_for_headless()) return MonitorKind::headless;
   if (host.display_available) return MonitorKind::window;
   if (host.stdout_is_terminal) return MonitorKind::terminal;
   return std::nullopt;
 }
 
 std::optional<MonitorKind> choose_monitor_here(const LauncherOptions& options) {
-  bool chosen = options.monitor || options.has_headless_options();
+  bool chosen = options.monitor || options.asks_for_headless();
   return choose_monitor(options, chosen ? HostDisplay{} : this_host_display());
 }
 
@@ -70,8 +97,8 @@ std::unique_ptr<Monitor> make_monitor(MonitorKind kind, const LauncherOptions& o
                                       std::string* error) {
   switch (kind) {
     case MonitorKind::headless: return make_headless(options, machine, error);
-    case MonitorKind::window: return make_window(drive, machine, error);
-    case MonitorKind::terminal: return make_terminal(machine, error);
+    case MonitorKind::window: return make_window(options, drive, machine, error);
+    case MonitorKind::terminal: return make_terminal(options, machine, error);
   }
   *error = "no such monitor";
   return nullptr;

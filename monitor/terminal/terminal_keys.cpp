@@ -26,6 +26,8 @@ std::optional<DecodedKey> function_key(uint32_t code) {
     if (code != static_cast<uint32_t>(KEY_F(number))) continue;
     if (number == 11) return of_kind(DecodedKey::Kind::press_break);
     if (number == 12) return of_kind(DecodedKey::Kind::leave);
+    // Shift+F12: the BIOS's plain keyboard read knows no code for it, so no program misses it.
+    if (number == 24) return of_kind(DecodedKey::Kind::mark_dump);
     const int step = (number - 1) / 12;
     const int index = (number - 1) % 12;
     if (index >= 10) return of_kind(DecodedKey::Kind::nothing);
@@ -53,6 +55,7 @@ std::optional<uint8_t> cursor_key_scan(uint32_t code) {
     case KEY_END: case KEY_SEND: case KEY_C1: return 79;
     case KEY_PPAGE: case KEY_SPREVIOUS: case KEY_A3: return 73;
     case KEY_NPAGE: case KEY_SNEXT: case KEY_C3: return 81;
+    case KEY_B2: return scan_code::kKeypad5;
     case KEY_IC: case KEY_SIC: return 82;
     case KEY_DC: case KEY_SDC: return 83;
     default: return std::nullopt;

@@ -28,6 +28,7 @@ struct DecodedKey {
     keystroke,    // `keystroke` goes into the key buffer
     press_break,  // Ctrl+Break (kTerminalBreakKey)
     leave,        // the monitor's key that ends the suite (kTerminalLeaveKey)
+    mark_dump,    // the monitor's dump key (kTerminalDumpKey): a dump, and a mark in the record
     resize,       // the terminal changed its size
   };
   Kind kind = Kind::nothing;

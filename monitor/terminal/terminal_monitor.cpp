@@ -26,7 +26,10 @@ void pass_on_output(int file) {
 
 }  // namespace
 
-TerminalMonitor::TerminalMonitor(MachineState& machine) : machine_(machine) {
+TerminalMonitor::TerminalMonitor(MachineState& machine, std::shared_ptr<SessionKeys> session)
+    : machine_(machine),
+      session_(session ? std::move(session)
+                       : std::make_shared<SessionKeys>(machine, SessionSettings{})) {
   chain_output_ = memfd_create("pixelquilter-programs-output", MFD_CLOEXEC);
   if (chain_output_ < 0) throw TerminalUnavailable("cannot make a file for the programs' output");
   // The signals are caught before ncurses starts, so that they are the monitor's: ncurses
@@ -49,6 +52,7 @@ TerminalMonitor::~TerminalMonitor() {
 }
 
 void TerminalMonitor::close_terminal() {
+  session_->stop();
   if (!screen_) return;
   screen_.reset();
   wakeups_.reset();
@@ -68,10 +72,14 @@ int TerminalMonitor::watch(ProgramChain& chain) {
 
 int TerminalMonitor::run(ProgramChain& chain) {
   chain_ = &chain;
+  session_->start();
   for (;;) {
     if (!chain_status_) {
       chain_status_ = chain.ended();
-      if (chain_status_) dirty_ = true;
+      if (chain_status_) {
+        session_->stop();
+        dirty_ = true;
+      }
     }
     if (std::optional<int> status = take_keys()) {
       chain.terminate();
@@ -127,10 +135,13 @@ std::optional<int> TerminalMonitor::take_keys() {
 void TerminalMonitor::put(const DecodedKey& key) {
   switch (key.kind) {
     case DecodedKey::Kind::keystroke:
-      put_key(machine_, key.keystroke);
+      session_->put_key(key.keystroke);
       break;
     case DecodedKey::Kind::press_break:
-      press_break(machine_);
+      session_->press_break();
+      break;
+    case DecodedKey::Kind::mark_dump:
+      session_->mark_dump(session_->next_dump_name());
       break;
     default:
       break;

@@ -8,6 +8,7 @@
 
 #include "machine/machine_state.h"
 #include "monitor/monitor.h"
+#include "monitor/session/session_keys.h"
 #include "monitor/terminal/terminal_layout.h"
 #include "monitor/terminal/terminal_screen.h"
 #include "monitor/terminal/terminal_wakeups.h"
@@ -18,7 +19,8 @@ class TerminalMonitor : public Monitor {
  public:
   // Takes the terminal over and shows the machine's screen at once. Throws
   // TerminalUnavailable.
-  explicit TerminalMonitor(MachineState& machine);
+  // `session`: the demonstration, dumps and record; none, the person's keys only.
+  explicit TerminalMonitor(MachineState& machine, std::shared_ptr<SessionKeys> session = nullptr);
   ~TerminalMonitor() override;
 
   // Shows the machine and feeds it keys until the programs end and a key is pressed, the
@@ -42,6 +44,7 @@ class TerminalMonitor : public Monitor {
   void redraw();
 
   MachineState& machine_;
+  std::shared_ptr<SessionKeys> session_;
   int chain_output_ = -1;
   std::unique_ptr<TerminalWakeups> wakeups_;
   std::unique_ptr<TerminalScreen> screen_;

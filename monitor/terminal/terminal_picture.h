@@ -64,5 +64,6 @@ std::string status_text(VideoMode mode, TerminalView view, bool programs_ended);
 // The monitor's own keys, named on the status line and in --help.
 inline constexpr const char* kTerminalBreakKey = "F11";
 inline constexpr const char* kTerminalLeaveKey = "F12";
+inline constexpr const char* kTerminalDumpKey = "Shift+F12";
 
 }  // namespace pq

@@ -20,10 +20,12 @@ constexpr int kChainLookMs = 250;
 
 }  // namespace
 
-MachineWatcher::MachineWatcher(MachineState& machine, pid_t chain, uint32_t event_type)
+MachineWatcher::MachineWatcher(MachineState& machine, pid_t chain, uint32_t event_type,
+                               std::function<uint32_t()> more_news)
     : machine_(machine),
       chain_(chain),
       event_type_(event_type),
+      more_news_(std::move(more_news)),
       stop_fd_(eventfd(0, EFD_CLOEXEC)),
       machine_thread_([this] { watch_machine(); }),
       chain_thread_([this] { watch_chain(); }) {}
@@ -42,8 +44,9 @@ MachineWatcher::~MachineWatcher() {
 }
 
 void MachineWatcher::watch_machine() {
-  watch_machine_news(machine_, stopping_, [this] { return chain_ended_.load() ? 1u : 0u; },
-                     [this] { post(); });
+  watch_machine_news(
+      machine_, stopping_, [this] { return (chain_ended_.load() ? 1u : 0u) | more_news_() << 1; },
+      [this] { post(); });
 }
 
 void MachineWatcher::post() {

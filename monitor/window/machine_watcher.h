@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 #include "machine/machine_state.h"
@@ -17,8 +18,11 @@ namespace pq {
 
 class MachineWatcher {
  public:
-  // `event_type` is the SDL event posted; `chain` the pid whose end is news.
-  MachineWatcher(MachineState& machine, pid_t chain, uint32_t event_type);
+  // `event_type` is the SDL event posted; `chain` the pid whose end is news; `more_news` a value
+  // of the window's own that is news when it changes (whoever changes it rings the machine's
+  // monitor bell after).
+  MachineWatcher(MachineState& machine, pid_t chain, uint32_t event_type,
+                 std::function<uint32_t()> more_news = [] { return 0u; });
   ~MachineWatcher();
   MachineWatcher(const MachineWatcher&) = delete;
   MachineWatcher& operator=(const MachineWatcher&) = delete;
@@ -35,6 +39,7 @@ class MachineWatcher {
   MachineState& machine_;
   pid_t chain_;
   uint32_t event_type_;
+  std::function<uint32_t()> more_news_;
   std::atomic<bool> posted_{false};
   std::atomic<bool> stopping_{false};
   std::atomic<bool> chain_ended_{false};

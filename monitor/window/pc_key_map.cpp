@@ -80,7 +80,7 @@ constexpr PcKey kKeys[] = {
     {SDL_SCANCODE_KP_8, Row::keypad, ext(72), ch('8', 72), kNothing, kNothing},
     {SDL_SCANCODE_KP_9, Row::keypad, ext(73), ch('9', 73), ext(132), kNothing},
     {SDL_SCANCODE_KP_4, Row::keypad, ext(75), ch('4', 75), ext(115), kNothing},
-    {SDL_SCANCODE_KP_5, Row::keypad, kNothing, ch('5', 76), kNothing, kNothing},
+    {SDL_SCANCODE_KP_5, Row::keypad, ext(scan_code::kKeypad5), ch('5', 76), kNothing, kNothing},
     {SDL_SCANCODE_KP_6, Row::keypad, ext(77), ch('6', 77), ext(116), kNothing},
     {SDL_SCANCODE_KP_1, Row::keypad, ext(79), ch('1', 79), ext(117), kNothing},
     {SDL_SCANCODE_KP_2, Row::keypad, ext(80), ch('2', 80), kNothing, kNothing},

@@ -73,6 +73,20 @@ PictureRect fit_picture(int native_width, int native_height, int window_width, i
   return centred(exact, window_width, window_height);
 }
 
+WholeSteps screen_shape_steps(int native_width, int native_height) {
+  // A CGA picture is at most 2.4 times flatter than 4:3, so a few steps always reach it.
+  constexpr int kMostSteps = 8;
+  if (native_width <= 0 || native_height <= 0) return {};
+  std::optional<WholeSteps> best;
+  for (int across = 1; across <= kMostSteps; ++across) {
+    for (int down = 1; down <= kMostSteps; ++down) {
+      if (!near_screen_aspect(across * native_width, down * native_height)) continue;
+      if (!best || across * down < best->across * best->down) best = WholeSteps{across, down};
+    }
+  }
+  return best.value_or(WholeSteps{});
+}
+
 WindowSize initial_window_size(int usable_width, int usable_height) {
   // The 640-pixel picture decides: the 320-pixel one scales to the same sizes.
   PictureRect picture = fit_picture(640, 200, usable_width, usable_height);

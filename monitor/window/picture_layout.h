@@ -26,6 +26,17 @@ inline constexpr double kAspectTolerance = 0.05;
 // then the exact 4:3 fit.
 PictureRect fit_picture(int native_width, int native_height, int window_width, int window_height);
 
+// Whole steps across and down that give the picture the screen's 4:3 shape within
+// kAspectTolerance, the smallest that do: 2 and 5 for 640 x 200, 4 and 5 for 320 x 200, so
+// both come out as 1280 x 1000. Screenshots are written at this size.
+struct WholeSteps {
+  int across = 1;
+  int down = 1;
+
+  friend bool operator==(const WholeSteps&, const WholeSteps&) = default;
+};
+WholeSteps screen_shape_steps(int native_width, int native_height);
+
 // The window's size at start: the picture fitted into the desktop's usable area.
 struct WindowSize {
   int width = 0;

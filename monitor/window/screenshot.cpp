@@ -11,23 +11,36 @@
 #include <filesystem>
 #include <algorithm>
 #include <cctype>
-#include <numeric>
 #include <vector>
+
+#include "monitor/window/picture_layout.h"
 
 namespace pq {
 namespace {
 
 constexpr int kMaxScreenshots = 99;
 
-std::vector<png_byte> rgb_rows(const NativeFrame& frame) {
-  std::vector<png_byte> bytes(static_cast<size_t>(frame.width) * frame.height * 3);
+// The picture as the window shows it: every pixel of the frame a block of whole steps.
+struct ScaledPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<png_byte> rgb;  // three bytes a pixel, row by row
+};
+
+ScaledPicture scaled_picture(const NativeFrame& frame) {
+  const WholeSteps steps = screen_shape_steps(frame.width, frame.height);
+  ScaledPicture picture{frame.width * steps.across, frame.height * steps.down, {}};
+  picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
   size_t i = 0;
-  for (Rgb pixel : frame.pixels) {
-    bytes[i++] = static_cast<png_byte>(pixel >> 16);
-    bytes[i++] = static_cast<png_byte>(pixel >> 8);
-    bytes[i++] = static_cast<png_byte>(pixel);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const Rgb pixel = frame.at(x / steps.across, y / steps.down);
+      picture.rgb[i++] = static_cast<png_byte>(pixel >> 16);
+      picture.rgb[i++] = static_cast<png_byte>(pixel >> 8);
+      picture.rgb[i++] = static_cast<png_byte>(pixel);
+    }
   }
-  return bytes;
+  return picture;
 }
 
 // libpng reports its failures with longjmp, so nothing here may need a destructor.
@@ -43,11 +56,8 @@ bool encode_png(FILE* file, int width, int height, png_bytep* rows) {
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  // A 4:3 screen of width x height pixels has pixels (4 / width) wide and (3 / height) tall;
-  // PNG gives the aspect as pixels per unit, across and down.
-  const int across = 3 * width, down = 4 * height, common = std::gcd(across, down);
-  png_set_pHYs(png, info, static_cast<png_uint_32>(across / common),
-               static_cast<png_uint_32>(down / common), PNG_RESOLUTION_UNKNOWN);
+  // Square pixels: the file is the window's picture as it stands, already 4:3.
+  png_set_pHYs(png, info, 1, 1, PNG_RESOLUTION_UNKNOWN);
   png_set_rows(png, info, rows);
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -97,12 +107,12 @@ ScreenshotResult write_new_png(const NativeFrame& frame, const std::string& path
     unlink(path.c_str());
     return result;
   }
-  std::vector<png_byte> bytes = rgb_rows(frame);
-  std::vector<png_bytep> rows(static_cast<size_t>(frame.height));
-  for (int y = 0; y < frame.height; ++y) {
-    rows[static_cast<size_t>(y)] = &bytes[static_cast<size_t>(y) * frame.width * 3];
+  ScaledPicture picture = scaled_picture(frame);
+  std::vector<png_bytep> rows(static_cast<size_t>(picture.height));
+  for (int y = 0; y < picture.height; ++y) {
+    rows[static_cast<size_t>(y)] = &picture.rgb[static_cast<size_t>(y) * picture.width * 3];
   }
-  const bool encoded = encode_png(file, frame.width, frame.height, rows.data());
+  const bool encoded = encode_png(file, picture.width, picture.height, rows.data());
   const bool closed = std::fclose(file) == 0;
   if (!encoded || !closed) {
     result.error = encoded ? std::strerror(errno) : "the PNG could not be written";

@@ -1,7 +1,7 @@
 #pragma once
-// Screenshots of the machine's screen: the adapter's own picture (640 x 200 or 320 x 200) as a
-// PNG file. The file says how tall its pixels are (PNG's pixel aspect), so a viewer that heeds
-// it shows the picture at 4:3 as the monitor did.
+// Screenshots of the machine's screen as a PNG file, shaped as the window shows it: the
+// adapter's picture (640 x 200 or 320 x 200) scaled by whole steps to 4:3, 1280 x 1000 in
+// every mode, so that any image viewer shows what the screen showed.
 
 #include <string>
 

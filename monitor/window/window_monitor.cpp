@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 
 #include "machine/keyboard_buffer.h"
@@ -94,6 +95,7 @@ class WindowMonitor::Impl {
   ProgramChain* chain_ = nullptr;
   std::unique_ptr<MachineWatcher> watcher_;
   uint32_t machine_event_ = 0;
+  std::shared_ptr<SessionKeys> session_;
   std::optional<int> chain_status_;  // set once the chain has ended by itself
   bool closing_ = false;
   bool window_dirty_ = true;
@@ -102,7 +104,10 @@ class WindowMonitor::Impl {
 };
 
 WindowMonitor::Impl::Impl(MachineState& machine, const WindowOptions& options)
-    : machine_(machine), options_(options) {
+    : machine_(machine),
+      options_(options),
+      session_(options.session ? options.session
+                               : std::make_shared<SessionKeys>(machine, SessionSettings{})) {
   // A suite waiting at its menu should not keep the desktop's screen saver away, and its
   // window is an ordinary one that the compositor may handle.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -150,7 +155,10 @@ int WindowMonitor::Impl::run(ProgramChain& chain) {
   chain_ = &chain;
   machine_event_ = SDL_RegisterEvents(1);
   if (machine_event_ == static_cast<uint32_t>(-1)) throw WindowUnavailable(SDL_GetError());
-  watcher_ = std::make_unique<MachineWatcher>(machine_, chain.pid(), machine_event_);
+  // The end of a demonstration changes the title.
+  watcher_ = std::make_unique<MachineWatcher>(machine_, chain.pid(), machine_event_,
+                                              [this] { return session_->demonstrating() ? 1u : 0u; });
+  session_->start();
   while (!closing_) {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, wait_ms(monotonic_ns()))) {
@@ -161,6 +169,7 @@ int WindowMonitor::Impl::run(ProgramChain& chain) {
     if (sound_) sound_->update();
     refresh(monotonic_ns());
   }
+  session_->stop();
   watcher_.reset();
   if (!chain_status_) {
     // The person closed the window while the programs ran: they end with it.
@@ -231,10 +240,10 @@ void WindowMonitor::Impl::apply(const std::vector<KeyAction>& actions) {
     switch (action.kind) {
       case KeyAction::Kind::keystroke:
         // Keys typed after the programs ended go nowhere.
-        if (!chain_status_) put_key(machine_, action.keystroke);
+        if (!chain_status_) session_->put_key(action.keystroke);
         break;
       case KeyAction::Kind::press_break:
-        if (!chain_status_) press_break(machine_);
+        if (!chain_status_) session_->press_break();
         break;
       case KeyAction::Kind::toggle_full_screen:
         toggle_full_screen();
@@ -258,6 +267,9 @@ void WindowMonitor::Impl::take_screenshot() {
   ScreenshotResult result = save_screenshot(picture, options_.drive_folder);
   const int64_t now = monotonic_ns();
   if (result.saved) {
+    // The record marks the screenshot as a dump of the same name, so the session played again
+    // headless gives PQSHOT01.txt and .pbm where the window gave PQSHOT01.PNG.
+    if (!chain_status_) session_->mark_dump(std::filesystem::path(result.path).stem().string());
     title_.show_message("screenshot saved as " + result.path, now + kMessageShownNs);
   } else {
     title_.show_message("no screenshot: " + result.error, now + kMessageShownNs);
@@ -268,10 +280,12 @@ void WindowMonitor::Impl::watch_chain() {
   if (chain_status_ || chain_ == nullptr) return;
   chain_status_ = chain_->ended();
   if (!chain_status_) return;
+  session_->stop();
   title_.programs_ended();
 }
 
 void WindowMonitor::Impl::refresh(int64_t now_ns) {
+  title_.demonstration_playing(session_->demonstrating());
   const std::string title = title_.text(now_ns);
   if (title != shown_title_) {
     SDL_SetWindowTitle(window_, title.c_str());

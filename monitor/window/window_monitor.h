@@ -10,12 +10,15 @@
 #include "monitor/window/display_connection.h"
 #include "monitor/monitor.h"
 #include "monitor/program_chain.h"
+#include "monitor/session/session_keys.h"
 
 namespace pq {
 
 struct WindowOptions {
   std::string drive_folder = ".";  // where F12 saves its screenshots
   bool full_screen = false;
+  // The demonstration, dumps and record of the session; none: the person's keys only.
+  std::shared_ptr<SessionKeys> session;
 };
 
 class WindowMonitor : public Monitor {

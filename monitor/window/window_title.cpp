@@ -12,6 +12,7 @@ std::string WindowTitle::text(int64_t now_ns) const {
   if (now_ns < message_until_ns_) return title + " - " + message_;
   // The last screen stays so that an error's message can be read; the title says what now.
   if (ended_) return title + " - the programs have ended; press any key to close";
+  if (demonstrating_) return title + " - demonstration; your keys are taken once it has played";
   return title;
 }
 

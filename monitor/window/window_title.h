@@ -1,6 +1,6 @@
 #pragma once
 // What the window's title says: the suite's name, a passing message (where a screenshot went),
-// and, once the programs have ended, that any key closes the window.
+// that a demonstration plays, and, once the programs have ended, that any key closes the window.
 
 #include <cstdint>
 #include <string>
@@ -16,6 +16,8 @@ class WindowTitle {
     ended_ = true;
     message_until_ns_ = 0;
   }
+  // A key script plays as a demonstration; the person's keys wait until it has played.
+  void demonstration_playing(bool playing) { demonstrating_ = playing; }
   std::string text(int64_t now_ns) const;
   // When the title next changes by itself; 0 when it does not.
   int64_t next_change_ns(int64_t now_ns) const;
@@ -24,6 +26,7 @@ class WindowTitle {
   std::string message_;
   int64_t message_until_ns_ = 0;
   bool ended_ = false;
+  bool demonstrating_ = false;
 };
 
 inline constexpr const char* kWindowName = "Pixelquilter";

@@ -182,6 +182,50 @@ TEST_F(CharacterOutput, BreakKeyPressedDuringTheWaitEndsTheProgram) {
   EXPECT_EQ(machine().keyboard.break_pending, 0);
 }
 
+// Ctrl+C typed while a beep waits for the tone before it ends the program as the break key does,
+// when it is the next keystroke; a key typed before it keeps its place, and so does the Ctrl+C.
+TEST_F(CharacterOutput, CtrlCWaitingWhileABeepWaitsEndsTheProgram) {
+  struct Case {
+    const char* what;
+    std::vector<Keystroke> typed;
+    bool breaks;
+    int left;
+  };
+  const Case cases[] = {
+      {"Ctrl+C alone", {{3, 0x2E}}, true, 0},
+      {"Ctrl+C before another key", {{3, 0x2E}, {'a', 30}}, true, 1},
+      {"Ctrl+C behind another key", {{'a', 30}, {3, 0x2E}}, false, 2},
+      {"another key", {{'a', 30}}, false, 1},
+  };
+  for (const Case& c : cases) {
+    start_tone(machine(), ToneKind::beep);
+    machine().speaker.end_ns = monotonic_ns() + 50'000'000;  // 50 ms left
+    for (Keystroke key : c.typed) put_key(machine(), key);
+    uint32_t beeps = machine().speaker.beeps;
+    if (c.breaks) {
+      EXPECT_THROW(screen_.write_character(7), BreakRequest) << c.what;
+      EXPECT_EQ(machine().speaker.beeps, beeps) << c.what;
+    } else {
+      EXPECT_NO_THROW(screen_.write_character(7)) << c.what;
+      EXPECT_EQ(machine().speaker.beeps, beeps + 1) << c.what;
+    }
+    EXPECT_EQ(keys_waiting(machine()), c.left) << c.what;
+    while (keys_waiting(machine()) > 0) take_key(machine());
+  }
+}
+
+TEST_F(CharacterOutput, CtrlCTypedDuringTheWaitEndsTheProgram) {
+  start_tone(machine(), ToneKind::beep);
+  machine().speaker.end_ns = monotonic_ns() + 60'000'000'000;  // a tone that would last a minute
+  std::thread typist([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    put_key(machine(), Keystroke{3, 0x2E});
+  });
+  EXPECT_THROW(screen_.write_character(7), BreakRequest);
+  typist.join();
+  EXPECT_EQ(keys_waiting(machine()), 0) << "the Ctrl+C is taken";
+}
+
 TEST_F(CharacterOutput, WritingChangesTheGeneration) {
   uint32_t before = video().generation.load();
   write("a");

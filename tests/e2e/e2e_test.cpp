@@ -6,10 +6,12 @@
 // before it is committed.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <optional>
 #include <cstdlib>
 #include <fstream>
@@ -323,6 +325,207 @@ TEST(Launcher, AProgramStartedDirectlyRunsUnderTheLauncher) {
     EXPECT_FALSE(result.hung) << "the program did not find the launcher; " << inherited;
     EXPECT_EQ(result.status, 2) << result.errors;
     EXPECT_NE(result.errors.find("nothing can show the suite"), std::string::npos) << result.errors;
+  }
+}
+
+// A folder that the user running the launcher cannot read, and that user: root ignores
+// permission bits, so then the launcher runs as "nobody". On CI a fault that cannot be set up
+// fails the test instead of skipping it.
+class UnreadableFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::permissions(scratch.root(), fs::perms(0755));
+    fs::permissions(scratch.drive(), fs::perms(0777));
+    scratch.install("PQMENU.EXE", path_of("menu"));
+    fs::create_directories(secret());
+    std::ofstream(secret() / "keys.txt") << "4";
+    fs::create_directories(secret() / "drive");
+    fs::permissions(secret(), fs::perms::none);
+    PQ_REQUIRE_SETUP(folder_denied_to(secret(), user), "no folder that the launcher cannot read");
+  }
+  void TearDown() override { fs::permissions(secret(), fs::perms(0700)); }
+
+  fs::path secret() const { return scratch.root() / "secret"; }
+
+  ProcessResult run_as_user(std::vector<std::string> arguments,
+                            std::vector<std::string> environment = environment_without_display()) {
+    ProcessSpec spec;
+    spec.arguments = {kLauncher.string(), "--monitor", "headless"};
+    spec.arguments.insert(spec.arguments.end(), arguments.begin(), arguments.end());
+    spec.folder = scratch.root();
+    spec.environment = std::move(environment);
+    spec.user = user;
+    return run_process(spec);
+  }
+
+  Scratch scratch;
+  std::optional<HostUser> user = user_stopped_by_permissions();
+};
+
+// Every folder or file the launcher cannot use ends it before anything runs with one line that
+// names the path and the reason, and status 2.
+TEST_F(UnreadableFolder, EndsTheLauncherWithOneLineNamingThePathAndTheReason) {
+  const std::string drive = scratch.drive().string();
+  const std::string hidden = secret().string();
+  std::ofstream(scratch.root() / "plain") << "a file";
+  fs::create_directories(scratch.root() / "read-only");
+  fs::permissions(scratch.root() / "read-only", fs::perms(0555));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--dir", hidden}, hidden + ": cannot be read: Permission denied"},
+      {{"--dir", hidden + "/drive"}, hidden + "/drive: cannot be read: Permission denied"},
+      {{"--dir", (scratch.root() / "plain").string()},
+       (scratch.root() / "plain").string() + ": is not a folder"},
+      {{"--dir", (scratch.root() / "missing").string()},
+       (scratch.root() / "missing").string() + ": no such folder"},
+      {{"--dir", drive, "--dump", hidden + "/dumps"},
+       hidden + "/dumps: cannot be made: Permission denied"},
+      {{"--dir", drive, "--dump", (scratch.root() / "read-only").string()},
+       (scratch.root() / "read-only").string() + ": cannot be written: Permission denied"},
+      {{"--dir", drive, "--keys", hidden + "/keys.txt"},
+       hidden + "/keys.txt: cannot read the key script: Permission denied"},
+      {{"--dir", drive, "--drive", "D=" + hidden}, "--drive D: " + hidden + ": cannot be read: Permission denied"},
+      {{"--dir", drive, "--drive", "D=" + (scratch.root() / "plain").string()},
+       "--drive D: " + (scratch.root() / "plain").string() + ": is not a folder"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult result = run_as_user(c.arguments);
+    EXPECT_EQ(result.status, 2) << c.message;
+    EXPECT_EQ(result.errors, "pixelquilter: " + c.message + "\n");
+  }
+
+  // The launcher's own drive folder, in a home that it cannot read.
+  std::vector<std::string> environment;
+  for (const std::string& entry : environment_without_display()) {
+    if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_DATA_HOME=")) {
+      environment.push_back(entry);
+    }
+  }
+  environment.push_back("HOME=" + hidden);
+  ProcessResult result = run_as_user({"--keys", "-"}, environment);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.errors, "pixelquilter: " + hidden +
+                               "/.local/share/pixelquilter/drive: cannot be made: Permission denied\n");
+}
+
+// A dump that cannot be written says why, the run goes on, and the launcher ends with 3.
+TEST(Launcher, ADumpThatCannotBeWrittenSaysWhyAndEndsWithItsOwnStatus) {
+  Scratch scratch;
+  scratch.install("PQMENU.EXE", path_of("menu"));
+  fs::create_directories(scratch.dumps() / "first.txt");  // a folder where the dump's file goes
+  ProcessResult result = run_launcher(scratch, {"--keys", "-"}, "<dump first>x<dump menu>");
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.errors, "pixelquilter: cannot write " + (scratch.dumps() / "first.txt").string() +
+                               ": Is a directory\n");
+  EXPECT_EQ(read_whole(scratch.dumps() / "menu.txt"),
+            read_whole(kCases / "menu_screen" / "expected" / "menu.txt"));
+}
+
+// With standard error (or all three) closed, the launcher's diagnostics must not land in the
+// machine's memory, which would take the closed descriptor's number: the menu's screen stays
+// the menu's after a dump that failed was reported.
+TEST(Launcher, ClosedStandardDescriptorsKeepDiagnosticsOutOfTheMachine) {
+  const std::vector<int> closings[] = {{2}, {0, 1, 2}};
+  for (const std::vector<int>& closed : closings) {
+    Scratch scratch;
+    scratch.install("PQMENU.EXE", path_of("menu"));
+    fs::create_directories(scratch.dumps() / "first.txt");
+    fs::path keys = scratch.root() / "keys.txt";
+    std::ofstream(keys) << "<dump first>x<dump menu>";
+    ProcessSpec spec;
+    spec.arguments = {kLauncher.string(), "--monitor", "headless", "--dir", scratch.drive().string(),
+                      "--dump", scratch.dumps().string(), "--keys", keys.string()};
+    spec.folder = scratch.root();
+    spec.environment = environment_without_display();
+    spec.closed = closed;
+    ProcessResult result = run_process(spec);
+    EXPECT_EQ(result.status, 3) << closed.size();
+    EXPECT_EQ(read_whole(scratch.dumps() / "menu.txt"),
+              read_whole(kCases / "menu_screen" / "expected" / "menu.txt"))
+        << closed.size() << " closed";
+  }
+}
+
+// Whether the process is gone: no such process, or a zombie that nobody has reaped yet.
+bool process_is_gone(pid_t pid) {
+  if (kill(pid, 0) != 0) return errno == ESRCH;
+  std::string stat = read_whole("/proc/" + std::to_string(pid) + "/stat");
+  size_t after_name = stat.rfind(')');
+  return after_name != std::string::npos && stat.compare(after_name, 3, ") Z") == 0;
+}
+
+// The launcher's end is a hard one: a program deaf to SIGTERM is killed after a short grace,
+// and so is a process it started, however the run came to its end.
+TEST(Launcher, EndsEveryProcessOfTheChainHowEverTheRunEnds) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const Case cases[] = {
+      {"timed out", "kh", {"--timeout", "1"}, 124},
+      {"script played out", "k", {}, 0},
+      {"the program ended", "kq", {}, 0},
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    scratch.install("PQSHOW.EXE", path_of("stand_in"));
+    std::vector<std::string> arguments = {"--keys", "-"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    arguments.push_back("PQSHOW.EXE");
+    ProcessResult result = run_launcher(scratch, arguments, c.keys);
+    EXPECT_FALSE(result.hung) << c.what << ": the launcher did not end";
+    EXPECT_EQ(result.status, c.status) << c.what << ": " << result.errors;
+    std::ifstream pid_file(scratch.drive() / "HELPER.PID");
+    pid_t helper = 0;
+    ASSERT_TRUE(pid_file >> helper) << c.what << ": the stand-in started no helper";
+    EXPECT_TRUE(process_is_gone(helper)) << c.what << ": the program's helper outlived the launcher";
+    kill(helper, SIGKILL);
+  }
+}
+
+// A program that can have no machine (no launcher beside it, or a launcher that gave it none
+// when it started over) says on standard error how to start the suite and ends, instead of
+// polling a private machine that nobody sees.
+TEST(Launcher, AProgramWithNoMachineSaysHowToStartTheSuite) {
+  Scratch scratch;
+  fs::path alone = scratch.root() / "alone";
+  fs::path bin = scratch.root() / "bin";
+  fs::create_directories(alone);
+  fs::create_directories(bin);
+  fs::copy_file(path_of("stand_in"), alone / "PQSHOW.EXE");
+  fs::copy_file(path_of("stand_in"), bin / "PQSHOW.EXE");
+  fs::copy_file(kLauncher, bin / "pixelquilter");
+  struct Case {
+    fs::path program;
+    std::vector<std::string> environment;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {alone / "PQSHOW.EXE", {}, "PQSHOW.EXE: no launcher " + (alone / "pixelquilter").string() +
+                                     " is beside it: No such file or directory\n"},
+      {bin / "PQSHOW.EXE", {"PIXELQUILTER_STARTED_OVER=1"},
+       "PQSHOW.EXE: the launcher it started over with gave it no machine"},
+      {bin / "PQSHOW.EXE", {"PIXELQUILTER_STARTED_OVER=1", "PIXELQUILTER_MACHINE_FD=0"},
+       "PQSHOW.EXE: the launcher it started over with gave it no machine"},
+  };
+  for (const Case& c : cases) {
+    ProcessSpec spec;
+    spec.arguments = {c.program.string()};
+    spec.folder = c.program.parent_path();
+    spec.environment = environment_without_display();
+    spec.environment.insert(spec.environment.end(), c.environment.begin(), c.environment.end());
+    spec.guard = 10s;
+    ProcessResult result = run_process(spec);
+    ASSERT_FALSE(result.hung) << c.reason;
+    EXPECT_EQ(result.status, 1) << c.reason;
+    EXPECT_TRUE(result.errors.starts_with(c.reason)) << result.errors;
+    EXPECT_NE(result.errors.find("Start the suite with the launcher\npixelquilter"), std::string::npos)
+        << result.errors;
   }
 }
 

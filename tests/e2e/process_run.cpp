@@ -1,6 +1,8 @@
 #include "tests/e2e/process_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,6 +62,12 @@ ProcessResult run_process(const ProcessSpec& spec) {
     dup2(in_fd, 0);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
+    for (int fd : {in_fd, out_fd, err_fd}) close(fd);
+    for (int fd : spec.closed) close(fd);
+    if (spec.user && (setgroups(0, nullptr) != 0 || setgid(spec.user->gid) != 0 ||
+                      setuid(spec.user->uid) != 0)) {
+      _exit(125);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -81,6 +89,22 @@ ProcessResult run_process(const ProcessSpec& spec) {
   result.errors = read_whole(files / "err");
   fs::remove_all(files);
   return result;
+}
+
+std::optional<HostUser> user_stopped_by_permissions() {
+  if (geteuid() != 0) return std::nullopt;
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) return HostUser{65534, 65534};
+  return HostUser{nobody->pw_uid, nobody->pw_gid};
+}
+
+bool folder_denied_to(const fs::path& folder, const std::optional<HostUser>& spec_user) {
+  ProcessSpec probe;
+  probe.arguments = {"/bin/ls", folder.string()};
+  probe.folder = "/";
+  probe.user = spec_user;
+  ProcessResult result = run_process(probe);
+  return result.status == 2;  // ls: a folder it cannot open
 }
 
 std::vector<std::string> environment_without_display() {

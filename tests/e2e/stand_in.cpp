@@ -11,7 +11,13 @@
 //   l  lists the files of C:       d  lists the files of D:
 //   w  opens SAVED.PIC as file 1 and writes a line to it, leaving it open
 //   n  lists *.NON, which nothing matches
+//   k  turns deaf to SIGTERM and starts a helper process, deaf too, that waits for ever; its
+//      pid is written to HELPER.PID in the current folder
 
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -54,6 +60,7 @@ class StandIn : public pq::Program {
         if (key == "h") return 6;
         if (key == "j") con.move_cursor(24, 30);
         if (key == "r") return 7;
+        if (key == "k") start_stubborn_helper();
         return 2;
       case 6:
         return 6;
@@ -72,6 +79,15 @@ class StandIn : public pq::Program {
     std::string text = "[" + std::to_string(key.code_at(0));
     if (key.length() == 2) text += "," + std::to_string(key.code_at(1));
     return pq::Text(text + "]");
+  }
+
+  static void start_stubborn_helper() {
+    std::signal(SIGTERM, SIG_IGN);
+    pid_t helper = fork();
+    if (helper == 0) {
+      for (;;) pause();
+    }
+    std::ofstream("HELPER.PID") << helper << "\n";
   }
 
   void draw_in_mode_1() {

@@ -39,11 +39,34 @@ TEST_F(MakingTheMonitor, NamesTheScriptAndThePlaceOfAnError) {
   EXPECT_FALSE(make(settings));
   EXPECT_EQ(error, keys.string() + ":2:17: unknown token <Nope>");
 
-  for (fs::path unreadable : {folder / "missing.txt", folder}) {
-    settings.keys_file = unreadable.string();
-    EXPECT_FALSE(make(settings)) << unreadable;
-    EXPECT_EQ(error, unreadable.string() + ": cannot read the key script");
+  const std::pair<fs::path, const char*> unreadable[] = {
+      {folder / "missing.txt", "No such file or directory"},
+      {folder, "Is a directory"},
+  };
+  for (const auto& [file, reason] : unreadable) {
+    settings.keys_file = file.string();
+    EXPECT_FALSE(make(settings)) << file;
+    EXPECT_EQ(error, file.string() + ": cannot read the key script: " + reason);
   }
+}
+
+// A script beyond the longest is refused before it is parsed, an endless one included; one of
+// exactly that size is read.
+TEST_F(MakingTheMonitor, RefusesAScriptBeyondTheLongest) {
+  HeadlessSettings settings;
+  settings.keys_file = "/dev/zero";
+  EXPECT_FALSE(make(settings));
+  const std::string too_long = ": the key script is longer than 1048576 bytes, the most a script may have";
+  EXPECT_EQ(error, "/dev/zero" + too_long);
+
+  fs::path keys = folder / "keys.txt";
+  for (size_t size : {kLongestKeyScript, kLongestKeyScript + 1}) {
+    std::ofstream(keys) << std::string(size, '\n');
+    settings.keys_file = keys.string();
+    bool made = make(settings) != nullptr;
+    EXPECT_EQ(made, size == kLongestKeyScript) << size << ": " << error;
+  }
+  EXPECT_EQ(error, keys.string() + too_long);
 }
 
 TEST_F(MakingTheMonitor, MakesTheDumpFolderOrSaysWhyNot) {
@@ -53,9 +76,15 @@ TEST_F(MakingTheMonitor, MakesTheDumpFolderOrSaysWhyNot) {
   EXPECT_TRUE(fs::is_directory(*settings.dump_folder));
 
   std::ofstream(folder / "plain") << "a file";
-  settings.dump_folder = folder / "plain" / "under";
-  EXPECT_FALSE(make(settings));
-  EXPECT_NE(error.find("cannot make the dump folder"), std::string::npos) << error;
+  const std::pair<fs::path, const char*> unusable[] = {
+      {folder / "plain" / "under", "cannot be made: Not a directory"},
+      {folder / "plain", "is not a folder"},
+  };
+  for (const auto& [dumps, reason] : unusable) {
+    settings.dump_folder = dumps;
+    EXPECT_FALSE(make(settings));
+    EXPECT_EQ(error, dumps.string() + ": " + reason);
+  }
 }
 
 }  // namespace

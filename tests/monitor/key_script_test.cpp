@@ -78,9 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
         ValidCase{"<Ctrl-A><Ctrl-C><Ctrl-Z>", {"k:1,30", "k:3,46", "k:26,44"}},
         ValidCase{"<code 65><code 0><code 255><code 007>",
                   {"k:65,30", "k:0,3", "k:255,0", "k:7,34"}},
-        ValidCase{"<Up><Down><Left><Right><Home><End><PgUp><PgDn><Ins><Del>",
+        ValidCase{"<Up><Down><Left><Right><Home><End><PgUp><PgDn><Ins><Del><Pad5>",
                   {"k:0,72", "k:0,80", "k:0,75", "k:0,77", "k:0,71", "k:0,79", "k:0,73",
-                   "k:0,81", "k:0,82", "k:0,83"}},
+                   "k:0,81", "k:0,82", "k:0,83", "k:0,76"}},
         ValidCase{"<F1><F10>", {"k:0,59", "k:0,68"}},
         ValidCase{"<Ctrl-Left><Ctrl-Right><Ctrl-Home><Ctrl-End><Ctrl-PgDn>",
                   {"k:0,115", "k:0,116", "k:0,119", "k:0,117", "k:0,118"}},
@@ -154,6 +154,29 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"a\xFF", 1, 2, "UTF-8"},
         ErrorCase{"a\xC3", 1, 2, "UTF-8"},
         ErrorCase{"\xC0\xAF", 1, 1, "UTF-8"}));  // an overlong "/"
+
+// A broken token as long as a whole file is shown by its first 40 characters only.
+TEST(KeyScript, AnErrorShowsOnlyAShortPieceOfALongToken) {
+  const std::string long_name(1'000'000, 'x');
+  const std::string shown_name = std::string(40, 'x') + "...";
+  std::string accents;
+  for (int i = 0; i < 50; ++i) accents += "\xC3\xA9";  // é, two bytes each
+  const std::pair<std::string, std::string> cases[] = {
+      {"<" + long_name + ">", "unknown token <" + shown_name + ">"},
+      {"<" + long_name + "\n", "the token \"<" + shown_name + "\" is not closed by \">\" on its line"},
+      {"<code " + long_name + ">", "malformed token <code " + std::string(35, 'x') + "...>"},
+      {"<dump " + long_name + ">", "malformed token <dump " + shown_name + ">"},
+      {"<" + accents + ">", "unknown token <" + accents.substr(0, 80) + "...>"},
+      {"<" + std::string(40, 'y') + ">", "unknown token <" + std::string(40, 'y') + ">"},
+  };
+  for (const auto& [script, message] : cases) {
+    auto parsed = parse_key_script(script);
+    ASSERT_TRUE(std::holds_alternative<KeyScriptError>(parsed)) << message;
+    const std::string& got = std::get<KeyScriptError>(parsed).message;
+    EXPECT_EQ(got.substr(0, message.size()), message);
+    EXPECT_LT(got.size(), 200u) << message;
+  }
+}
 
 TEST(KeyScript, AStepKnowsWhereItStands) {
   auto parsed = parse_key_script("a\n\n<ahead>bc</ahead><dump x>");

@@ -1,4 +1,5 @@
 #include "monitor/launcher/launcher_options.h"
+#include "monitor/launcher/monitor_choice.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,27 @@ TEST(LauncherOptions, ReadsEveryOptionInBothSpellings) {
     EXPECT_EQ(options.dump, "out");
     EXPECT_EQ(options.timeout, 2500ms);
   }
+}
+
+TEST(LauncherOptions, AScriptAndDumpsGoWithEveryMonitorAndARecordWithAPersonsOnly) {
+  struct Case {
+    Arguments arguments;
+    MonitorKind chosen;  // on a desktop
+  };
+  const Case cases[] = {
+      {{"--keys", "k.txt"}, MonitorKind::headless},
+      {{"--dump", "out"}, MonitorKind::headless},
+      {{"--monitor", "window", "--keys", "k.txt", "--dump", "out"}, MonitorKind::window},
+      {{"--monitor", "terminal", "--keys=k.txt"}, MonitorKind::terminal},
+      {{"--record", "r.txt"}, MonitorKind::window},
+      {{"--record", "r.txt", "--keys", "k.txt", "--dump", "out"}, MonitorKind::window},
+      {{"--monitor", "terminal", "--record=r.txt"}, MonitorKind::terminal},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(choose_monitor(options_of(c.arguments), HostDisplay{true, true}), c.chosen)
+        << testing::PrintToString(c.arguments);
+  }
+  EXPECT_EQ(options_of({"--record", "r.txt"}).record, "r.txt");
 }
 
 TEST(LauncherOptions, ReadsTheSmallerThings) {
@@ -151,8 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--drive", "DE=/x"}, "LETTER=DIR"},
                       BadCase{{"--drive", "D=/a", "--drive", "d=/b"}, "D: is given twice"},
                       BadCase{{"PQMENU", "PQSHOW"}, "only one PROGRAM"},
-                      BadCase{{"--monitor", "window", "--keys", "k"}, "headless monitor only"},
-                      BadCase{{"--dump", "d", "--monitor=terminal"}, "headless monitor only"},
+                      BadCase{{"--monitor", "window", "--timeout", "5"}, "headless monitor only"},
+                      BadCase{{"--timeout", "5", "--monitor=terminal"}, "headless monitor only"},
+                      BadCase{{"--record", "r.txt", "--timeout", "5"}, "headless monitor only"},
+                      BadCase{{"--monitor", "headless", "--record", "r.txt"}, "--record is for the window and the terminal"},
+                      BadCase{{"--record"}, "--record needs a value"},
                       BadCase{{"--printer", "file:"}, "file:PATH, lp, lp:QUEUE or none"},
                       BadCase{{"--printer", "lp:"}, "--printer"},
                       BadCase{{"--printer", "lp:a b"}, "--printer"},

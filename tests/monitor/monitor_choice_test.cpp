@@ -32,6 +32,12 @@ TEST(MonitorChoice, TheCommandLineDecidesFirst) {
   scripted.keys = "keys.txt";
   EXPECT_EQ(choose_monitor(scripted, {true, true}), MonitorKind::headless)
       << "a key script is for the headless monitor";
+  LauncherOptions recorded;
+  recorded.keys = "keys.txt";
+  recorded.record = "record.txt";
+  EXPECT_EQ(choose_monitor(recorded, {true, true}), MonitorKind::window)
+      << "a session to record is a person's, with the script as its demonstration";
+  EXPECT_EQ(choose_monitor(recorded, {false, true}), MonitorKind::terminal);
 }
 
 TEST(MonitorChoice, AMonitorThatCannotWorkHereIsNamed) {

@@ -2,8 +2,8 @@
 // DOS name, TARGET records itself and ends. The two records must show one process handed on with
 // its command line and environment.
 //
-// The records are compared with each other, not with what the test passed: a program started
-// without a machine may first put itself under the launcher, and the chain then begins there.
+// The records are compared with each other, not with what the test passed. The chain runs on a
+// machine that the test makes and hands down as the launcher does.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,12 +12,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "machine/machine.h"
 #include "machine/program_loader.h"
+#include "machine/shared_machine.h"
 #include "tests/support/temp_folder.h"
 
 namespace pq::test {
@@ -60,7 +63,10 @@ std::vector<std::string> chain_environment() {
 
 // Starts the chain as a child in the current folder; its exit status, or -1 when it did not end
 // in time (it is killed then).
-int run_chain(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+int run_chain(const std::vector<std::string>& arguments, std::vector<std::string> environment) {
+  std::optional<SharedMachine> machine = SharedMachine::create();
+  if (!machine) return -2;
+  environment.push_back(std::string(kMachineFdVariable) + "=" + std::to_string(machine->fd()));
   const pid_t child = ::fork();
   if (child == 0) {
     const int null_in = ::open("/dev/null", O_RDONLY);

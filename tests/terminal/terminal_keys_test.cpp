@@ -46,6 +46,7 @@ TEST(TerminalKeys, DecodeToThePcKeyboardsCodes) {
       {"PgDn", code(KEY_NPAGE), kStroke, {0, 81}},
       {"Ins", code(KEY_IC), kStroke, {0, 82}},
       {"Del", code(KEY_DC), kStroke, {0, 83}},
+      {"keypad 5, Num Lock off", code(KEY_B2), kStroke, {0, 76}},
       {"keypad Enter", code(KEY_ENTER), kStroke, {13, 28}},
       {"Backspace key code", code(KEY_BACKSPACE), kStroke, {8, 14}},
       {"Shift+Tab", code(KEY_BTAB), kStroke, {0, 15}},
@@ -65,6 +66,7 @@ TEST(TerminalKeys, DecodeToThePcKeyboardsCodes) {
       {"Ctrl+Up, which the BIOS ignores", code(KEY_MAX + 7, "kUP5"), DecodedKey::Kind::nothing, {}},
       {"F11", code(KEY_F(11)), DecodedKey::Kind::press_break, {}},
       {"F12", code(KEY_F(12)), DecodedKey::Kind::leave, {}},
+      {"Shift+F12", code(KEY_F(24)), DecodedKey::Kind::mark_dump, {}},
       {"resize", code(KEY_RESIZE), DecodedKey::Kind::resize, {}},
   };
   for (const KeyCase& c : cases) {

@@ -103,6 +103,8 @@ class TmuxSession {
   }
 
   fs::path drive() const { return folder_ / "drive"; }
+  // The launcher's current folder, where relative paths of its options lead.
+  fs::path folder() const { return folder_; }
 
   ProcessResult tmux(std::vector<std::string> arguments) {
     ProcessSpec spec;
@@ -314,6 +316,28 @@ TEST(TerminalInTmux, TheBeepRingsTheTerminalsBell) {
     std::this_thread::sleep_for(50ms);
   }
   EXPECT_TRUE(rung);
+}
+
+// --keys in the terminal plays as a demonstration, then the person's keys are taken; --record
+// writes both, with the script's dump and one for the terminal's dump key, Shift+F12.
+TEST(TerminalInTmux, ADemonstrationPlaysAndTheSessionIsRecorded) {
+  char pattern[] = "/tmp/pq-tmux-demo-XXXXXX";
+  const fs::path scripts = mkdtemp(pattern);
+  std::ofstream(scripts / "demo.txt") << "ab\n<dump demo>\n";
+  TmuxSession session(80, 26, "--keys " + (scripts / "demo.txt").string() +
+                                  " --dump dumps --record record.txt PQSHOW");
+  ASSERT_TRUE(session.wait_for_text(U"[97][98]")) << shown(session.rows());
+  ASSERT_TRUE(session.wait_for([&](const auto&) { return fs::exists(session.folder() / "dumps" / "demo.txt"); }));
+  session.send("c");
+  ASSERT_TRUE(session.wait_for_text(U"[97][98][99]")) << shown(session.rows());
+  session.send("S-F12");
+  ASSERT_TRUE(session.wait_for([&](const auto&) { return fs::exists(session.folder() / "dumps" / "shot01.txt"); }))
+      << "Shift+F12 writes a dump";
+  EXPECT_NE(read_whole(session.folder() / "dumps" / "shot01.txt").find("[97][98][99]"), std::string::npos);
+  session.send("F12");
+  EXPECT_EQ(session.launcher_status(), 0);
+  EXPECT_EQ(read_whole(session.folder() / "record.txt"), "ab\n<dump demo>\nc\n<dump shot01>\n");
+  fs::remove_all(scripts);
 }
 
 struct WayOut {

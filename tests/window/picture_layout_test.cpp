@@ -43,6 +43,12 @@ TEST_P(PictureLayoutTest, Fits) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, PictureLayoutTest, testing::ValuesIn(kLayoutCases), CaseName());
 
+TEST(PictureLayoutTest, ScreenShapeStepsAreTheSmallestThatGive4To3) {
+  EXPECT_EQ(screen_shape_steps(640, 200), (WholeSteps{2, 5}));
+  EXPECT_EQ(screen_shape_steps(320, 200), (WholeSteps{4, 5}));
+  EXPECT_EQ(screen_shape_steps(0, 200), (WholeSteps{1, 1}));
+}
+
 TEST(PictureLayoutTest, EveryWindowGetsACentred4To3PictureInside) {
   for (int native_width : {320, 640}) {
     for (int width = 160; width <= 2600; width += 37) {

@@ -1,4 +1,5 @@
-// Screenshots: the adapter's own picture as a PNG file in the drive folder, never replacing one.
+// Screenshots: the picture as the window shows it, a PNG file in the drive folder, never
+// replacing one.
 #include "monitor/window/screenshot.h"
 
 #include "tests/window/png_reader.h"
@@ -33,19 +34,27 @@ class ScreenshotTest : public testing::Test {
   fs::path folder_;
 };
 
-TEST_F(ScreenshotTest, SavesTheNativePictureWithItsPixelShape) {
-  for (auto [width, across, down] : {std::tuple{640, 12u, 5u}, {320, 6u, 5u}}) {
+TEST_F(ScreenshotTest, SavesThePictureShapedAsTheWindowShowsIt) {
+  // 640 pixels doubled across and five times down, 320 four times across: 1280 x 1000 both.
+  for (auto [width, across, down] : {std::tuple{640, 2, 5}, {320, 4, 5}}) {
     const NativeFrame frame = test_frame(width);
     ScreenshotResult result = save_screenshot(frame, folder_.string());
     ASSERT_TRUE(result.saved) << result.error;
     ReadPng png = read_png(result.path);
     ASSERT_TRUE(png.ok);
-    EXPECT_EQ(png.width, width);
-    EXPECT_EQ(png.height, 200);
-    EXPECT_EQ(png.pixels, frame.pixels);
-    // Pixels 2.4 times (640) or 1.2 times (320) as tall as wide.
-    EXPECT_EQ(png.per_unit_x, across);
-    EXPECT_EQ(png.per_unit_y, down);
+    ASSERT_EQ(png.width, 1280);
+    ASSERT_EQ(png.height, 1000);
+    int wrong = 0;
+    for (int y = 0; y < png.height; ++y) {
+      for (int x = 0; x < png.width; ++x) {
+        if (png.pixels[static_cast<size_t>(y) * png.width + x] != frame.at(x / across, y / down)) {
+          ++wrong;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels that are not their frame pixel's block, " << width;
+    EXPECT_EQ(png.per_unit_x, 1u) << "square pixels";
+    EXPECT_EQ(png.per_unit_y, 1u);
   }
 }
 

@@ -24,6 +24,7 @@
 
 #include "machine/keyboard_buffer.h"
 #include "machine/machine.h"
+#include "monitor/session/session_keys.h"
 #include "monitor/window/native_frame.h"
 #include "monitor/window/picture_layout.h"
 #include "tests/window/png_reader.h"
@@ -342,15 +343,19 @@ TEST_F(WindowDisplayTest, TypedKeysReachTheProgramAndTheWindowShowsItsScreen) {
   EXPECT_TRUE(row_shows(3, "Last key:  129 ")) << row(3);
   EXPECT_TRUE(window_shows_machine());
 
-  // F12: a screenshot of the adapter's picture, in the drive folder; the program sees no key.
+  // F12: a screenshot of the picture shaped as the window shows it, in the drive folder; the
+  // program sees no key.
   type("F12");
   const fs::path shot = drive_ / "PQSHOT01.PNG";
   ASSERT_TRUE(wait_until([&] { return fs::exists(shot) && fs::file_size(shot) > 0; }, milliseconds(3000)));
   std::this_thread::sleep_for(milliseconds(100));
   ReadPng png = read_png(shot);
   ASSERT_TRUE(png.ok);
-  EXPECT_EQ(png.width, 640);
-  EXPECT_EQ(png.pixels, render_frame(machine_->video, true).pixels);
+  ASSERT_EQ(png.width, 1280);
+  ASSERT_EQ(png.height, 1000);
+  std::optional<NativeFrame> shot_frame = scaled_back(WindowPicture{png.width, png.height, png.pixels}, 640);
+  ASSERT_TRUE(shot_frame);
+  EXPECT_EQ(shot_frame->pixels, render_frame(machine_->video, true).pixels);
   EXPECT_NE(title().find("screenshot saved as"), std::string::npos) << title();
   EXPECT_NE(title().find("PQSHOT01.PNG"), std::string::npos) << title();
   EXPECT_EQ(keys_waiting(*machine_), 0);
@@ -430,6 +435,18 @@ class LauncherWindowTest : public XServerTest {
     return frame;
   }
 
+  // 4 is "Exit to Dos" in the menu: the key reached it when the programs end; the title then
+  // says a key closes the window, and Return does.
+  void leave_through_the_menu() {
+    type("4");
+    EXPECT_TRUE(wait_until([&] { return title().find("press any key to close") != std::string::npos; },
+                           milliseconds(10000)))
+        << title();
+    type("Return");
+    EXPECT_EQ(exit_status_within(launcher_pid_, milliseconds(10000)), 0);
+    launcher_pid_ = -1;
+  }
+
   pid_t launcher_pid_ = -1;
 };
 
@@ -448,14 +465,149 @@ TEST_F(LauncherWindowTest, TheMenuInTheWindowIsTheMachinesScreen) {
   EXPECT_TRUE(wait_until([&] { return shows_picture(menu, menu); }, milliseconds(5000)))
       << "the window does not show the menu of the headless dump";
 
-  // 4 is "Exit to Dos": the key reached the menu when the programs end.
-  type("4");
-  EXPECT_TRUE(wait_until([&] { return title().find("press any key to close") != std::string::npos; },
-                         milliseconds(5000)))
-      << title();
+  leave_through_the_menu();
+}
+
+// A session typed into the window with --record plays again headless to the same screens: every
+// screenshot the person took is a dump of the same name, and the poster saved is the same file.
+class RecordedSessionTest : public LauncherWindowTest {
+ protected:
+  void SetUp() override {
+    LauncherWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    install_suite(drive_);
+  }
+
+  static void install_suite(const fs::path& drive) {
+    fs::create_symlink(PQ_MENU_EXE, drive / "PQMENU.EXE");
+    fs::create_symlink(PQ_EDIT_EXE, drive / "PQEDIT.EXE");
+  }
+
+  // Waits until the window's picture has stayed the same for a while: the programs have done
+  // with the keys typed so far.
+  bool window_settles() {
+    WindowPicture last = x_->capture(x_window());
+    return wait_until(
+        [&] {
+          std::this_thread::sleep_for(milliseconds(400));
+          WindowPicture now = x_->capture(x_window());
+          const bool same = now.width > 0 && now.pixels == last.pixels;
+          last = std::move(now);
+          return same;
+        },
+        milliseconds(15000));
+  }
+
+  // F12 once the screen has settled, and the screenshot it saved.
+  fs::path screenshot(int number) {
+    EXPECT_TRUE(window_settles());
+    type("F12");
+    char name[16];
+    std::snprintf(name, sizeof name, "PQSHOT%02d.PNG", number);
+    const fs::path shot = drive_ / name;
+    EXPECT_TRUE(wait_until([&] { return fs::exists(shot) && fs::file_size(shot) > 0; }, milliseconds(5000)))
+        << name;
+    std::this_thread::sleep_for(milliseconds(200));
+    return shot;
+  }
+
+  // Whether the screenshot, scaled back to the adapter's pixels, is the dump's picture: lit where
+  // the dump has 1.
+  ::testing::AssertionResult screenshot_shows_dump(const fs::path& shot, const fs::path& pbm) {
+    ReadPng png = read_png(shot);
+    if (!png.ok) return ::testing::AssertionFailure() << shot << " is no PNG";
+    std::optional<NativeFrame> dumped = picture_of_pbm(read_file(pbm));
+    if (!dumped) return ::testing::AssertionFailure() << "no dump " << pbm;
+    std::optional<NativeFrame> shown = scaled_back(WindowPicture{png.width, png.height, png.pixels}, dumped->width);
+    if (!shown) return ::testing::AssertionFailure() << shot << " does not scale back";
+    for (Rgb& pixel : shown->pixels) pixel = pixel == kBlack ? kBlack : kWhite;
+    if (shown->pixels != dumped->pixels) return ::testing::AssertionFailure() << shot << " differs from " << pbm;
+    return ::testing::AssertionSuccess();
+  }
+
+  void type_text(const std::string& text) {
+    xdotool({"windowfocus", "--sync", window_});
+    xdotool({"type", "--delay", "30", text});
+  }
+};
+
+TEST_F(RecordedSessionTest, ARecordedSessionReplaysHeadlessToTheSameScreens) {
+  const fs::path record = drive_.parent_path() / ("pq_window_record_" + std::to_string(getpid()) + ".txt");
+  Child launcher = spawn({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "--record",
+                          record.string()},
+                         window_environment());
+  close(launcher.output);
+  launcher_pid_ = launcher.pid;
+  ASSERT_TRUE(window_appears());
+
+  std::vector<fs::path> shots;
+  shots.push_back(screenshot(1));  // the menu
+  type("3");                       // the editor
+  type("6 6 6 6 6 2 2 2 3 3 3 8 8");
+  shots.push_back(screenshot(2));
+  type("s");
+  type_text("CAT.PIC");
   type("Return");
-  EXPECT_EQ(exit_status_within(launcher_pid_, milliseconds(5000)), 0);
-  launcher_pid_ = -1;
+  shots.push_back(screenshot(3));
+  type("e");                       // back to the menu
+  shots.push_back(screenshot(4));
+  leave_through_the_menu();
+  ASSERT_FALSE(HasFailure());
+
+  const std::string recorded = read_file(record);
+  for (const char* dump : {"<dump PQSHOT01>\n", "<dump PQSHOT04>\n", "CAT.PIC<Enter>"}) {
+    EXPECT_NE(recorded.find(dump), std::string::npos) << dump << " is not in the record:\n" << recorded;
+  }
+
+  const fs::path replay_drive = drive_ / "replay";
+  fs::create_directories(replay_drive);
+  install_suite(replay_drive);
+  const fs::path dumps = drive_ / "dumps";
+  Child headless = spawn({PQ_LAUNCHER, "--monitor", "headless", "--dir", replay_drive.string(), "--keys",
+                          record.string(), "--dump", dumps.string(), "--timeout", "60"},
+                         {});
+  close(headless.output);
+  EXPECT_EQ(exit_status_within(headless.pid, milliseconds(70000)), 0);
+  fs::remove(record);
+
+  for (const fs::path& shot : shots) {
+    SCOPED_TRACE(shot.filename().string());
+    EXPECT_TRUE(screenshot_shows_dump(shot, dumps / (shot.stem().string() + ".pbm")));
+  }
+  EXPECT_EQ(read_file(drive_ / "CAT.PIC"), read_file(replay_drive / "CAT.PIC"));
+  EXPECT_GE(read_file(replay_drive / "CAT.PIC").size(), 128u);
+}
+
+// --keys in the window: the script plays as a demonstration, its dumps are written, and then the
+// person's keys are taken; the record holds both, so it replays the whole session.
+TEST_F(RecordedSessionTest, ADemonstrationPlaysThenThePersonTakesOver) {
+  const fs::path folder = drive_.parent_path();
+  const fs::path script = folder / ("pq_window_demo_" + std::to_string(getpid()) + ".txt");
+  const fs::path record = folder / ("pq_window_demo_record_" + std::to_string(getpid()) + ".txt");
+  std::ofstream(script) << "3\n66666\n<dump drawn>\n";
+  const fs::path dumps = drive_ / "dumps";
+  const auto started = std::chrono::steady_clock::now();
+  Child launcher = spawn({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "--keys",
+                          script.string(), "--dump", dumps.string(), "--record", record.string()},
+                         window_environment());
+  close(launcher.output);
+  launcher_pid_ = launcher.pid;
+  ASSERT_TRUE(window_appears());
+  ASSERT_TRUE(wait_until([&] { return fs::exists(dumps / "drawn.txt"); }, milliseconds(15000)))
+      << "the demonstration's dump was not written";
+  // Played so a person can follow: six keys, five pauses between them at the least.
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 5 * kDemonstrationPace);
+  type("2");
+  const fs::path shot = screenshot(1);
+  type("e");
+  leave_through_the_menu();
+  ASSERT_FALSE(HasFailure());
+
+  EXPECT_EQ(read_file(record), "366666\n<dump drawn>\n2\n<dump PQSHOT01>\ne4\n");
+  EXPECT_TRUE(fs::exists(dumps / "PQSHOT01.txt")) << "a screenshot is a dump too where --dump is given";
+  EXPECT_TRUE(screenshot_shows_dump(shot, dumps / "PQSHOT01.pbm"));
+  fs::remove(script);
+  fs::remove(record);
 }
 
 }  // namespace
