@@ -30,8 +30,10 @@ Text Screen::poll_key() {
     // Every program polls only in loops that go on until a key comes, so an empty poll may
     // sleep until input arrives: the loop's next poll finds it. A waiting program then costs
     // nothing at all, and a key, a break or a monitor's end (SIGTERM, or the launcher's death
-    // through PR_SET_PDEATHSIG) wakes it at once.
-    wait_for_arrival(machine_, seen_arrivals);
+    // through PR_SET_PDEATHSIG) wakes it at once. A wake without new input sleeps again: the
+    // headless player takes the next empty poll (a rise of `waits`) as the program having taken
+    // the keys it put in, so that poll must come after them.
+    while (machine_.keyboard.arrivals.load() == seen_arrivals) wait_for_arrival(machine_, seen_arrivals);
   }
   return Text();
 }
