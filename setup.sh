@@ -14,14 +14,15 @@ cd "$here"
 
 # The build needs a compiler, CMake, GoogleTest and Google Benchmark, SDL2 and libpng for the
 # window; the glyphs are read at build time from Debian's console fonts; the window's tests run
-# under Xvfb with xdotool typing into it. The terminal monitor draws through ncursesw, and its
-# tests run it in tmux.
+# under Xvfb with xdotool typing into it, and the window's key benchmark presses keys through
+# XTEST. The terminal monitor draws through ncursesw, and its tests run it in tmux.
 packages=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev zlib1g-dev
   console-setup-linux console-data
   xvfb xauth xdotool libx11-dev
+  libxtst-dev
   libncurses-dev tmux
   # LPT1 on the system's print queue goes through CUPS's lp; the printing tests run a cupsd of
   # their own.

@@ -2,6 +2,11 @@
 // key poll in a key loop, and rows of text that scroll.
 #include <benchmark/benchmark.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/figure_table.h"
 #include "console/screen.h"
 #include "machine/keyboard_buffer.h"
 #include "machine/machine.h"
@@ -31,7 +36,7 @@ void BM_PosterPixels(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 2 * 320 * 200);
 }
-BENCHMARK(BM_PosterPixels);
+BENCHMARK(BM_PosterPixels)->Unit(benchmark::kMillisecond);
 
 // A key that is waiting comes back at once.
 void BM_PollWaitingKey(benchmark::State& state) {
@@ -59,5 +64,68 @@ void BM_ScrollingRows(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollingRows)->Arg(0)->Arg(2);
 
+// What each benchmark's rows in the table say.
+struct RowText {
+  const char* figure;
+  const char* unit;
+  double per_nanosecond;  // the unit's size in ns
+};
+
+const std::map<std::string, RowText>& row_texts() {
+  static const std::map<std::string, RowText> texts{
+      {"BM_PosterPixels", {"console: 320 x 200 pixels painted, then read back", " ms", 1e6}},
+      {"BM_PollWaitingKey", {"console: a waiting key put in and polled", " us", 1e3}},
+      {"BM_ScrollingRows/0", {"console: a full row written, scrolling 80-column text", " us", 1e3}},
+      {"BM_ScrollingRows/2", {"console: a full row written, scrolling 640 x 200 pixels", " us", 1e3}},
+  };
+  return texts;
+}
+
+// Collects the time of every repetition and prints one row per benchmark.
+class RowReporter : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      // Per iteration in ns, whatever unit the benchmark reports in.
+      const double ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      samples_[run.run_name.str()].push_back(ns);
+    }
+  }
+  void Finalize() override {
+    for (auto& [name, ns] : samples_) {
+      auto text = row_texts().find(name);
+      if (text == row_texts().end()) continue;
+      std::vector<double> in_unit;
+      for (double value : ns) in_unit.push_back(value / text->second.per_nanosecond);
+      bench::print_row(text->second.figure, in_unit, text->second.unit, "", "");
+    }
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> samples_;
+};
+
 }  // namespace
 }  // namespace pq
+
+// With --rows: five repetitions of each, reported as rows of bench/run's table; otherwise Google
+// Benchmark's own report.
+int main(int argc, char** argv) {
+  bool rows = argc > 1 && std::string(argv[1]) == "--rows";
+  std::vector<char*> arguments(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=5";
+  if (rows) arguments[1] = repetitions.data();
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
+  if (rows) {
+    pq::RowReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+  } else {
+    benchmark::RunSpecifiedBenchmarks();
+  }
+  benchmark::Shutdown();
+  return 0;
+}

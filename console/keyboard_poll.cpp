@@ -1,5 +1,4 @@
-// The keyboard poll: the waiting keystroke as a text, never a wait for one.
-#include <chrono>
+// The keyboard poll: the waiting keystroke as a text, or the empty text once input has come.
 #include <string>
 
 #include "console/screen.h"
@@ -9,10 +8,6 @@ namespace pq {
 namespace {
 
 constexpr uint8_t kBreakCode = 3;
-// How long an empty poll sleeps on the key-arrival signal. A key that arrives meanwhile ends
-// the sleep at once, so this only bounds how often a spinning key loop wakes up: 200 times a
-// second keeps a waiting program well under 1 % of a core.
-constexpr std::chrono::microseconds kIdleWait{5000};
 
 Text keystroke_text(Keystroke key) {
   if (key.code != 0) return Text(std::string(1, static_cast<char>(key.code)));
@@ -32,7 +27,13 @@ Text Screen::poll_key() {
   if (idle_wait_) {
     idle_wait_();
   } else {
-    wait_for_arrival(machine_, seen_arrivals, kIdleWait);
+    // Every program polls only in loops that go on until a key comes, so an empty poll may
+    // sleep until input arrives: the loop's next poll finds it. A waiting program then costs
+    // nothing at all, and a key, a break or a monitor's end (SIGTERM, or the launcher's death
+    // through PR_SET_PDEATHSIG) wakes it at once. A wake without new input sleeps again: the
+    // headless player takes the next empty poll (a rise of `waits`) as the program having taken
+    // the keys it put in, so that poll must come after them.
+    while (machine_.keyboard.arrivals.load() == seen_arrivals) wait_for_arrival(machine_, seen_arrivals);
   }
   return Text();
 }

@@ -21,7 +21,7 @@ void LineEcho::show(const std::string& line, int from, int shown_length) {
     draw_character(video, cell.row, cell.column, code);
   }
   cell_of(length);
-  picture_changed(video);
+  picture_changed(screen_.machine());
 }
 
 void LineEcho::put_cursor_at(int index) {

@@ -122,7 +122,7 @@ class LineEditor {
     VideoState& video = screen_.machine().video;
     video.cursor_insert = insert_ ? 1 : 0;
     video.cursor_shown = shown ? 1 : 0;
-    picture_changed(video);
+    picture_changed(screen_.machine());
   }
 
   void act_on(uint8_t code) {

@@ -24,7 +24,7 @@ void Screen::paint_pixel(int x, int y, uint8_t colour) {
   uint8_t& pixel = machine_.video.pixels[y][x];
   if (pixel == colour) return;
   pixel = colour;
-  picture_changed(machine_.video);
+  picture_changed(machine_);
 }
 
 void Screen::require_graphics_mode() const {

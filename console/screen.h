@@ -38,7 +38,8 @@ class Screen {
   void print_number(double number, ItemEnd end) { print_number(static_cast<float>(number), end); }
   void tab_to_column(int column);
 
-  // The waiting keystroke as a text of 0, 1 or 2 characters; never waits for one.
+  // The waiting keystroke as a text of 0, 1 or 2 characters. When there is none it gives the
+  // empty text, after the idle wait below.
   Text poll_key();
 
   void set_pixel(int x, int y);
@@ -60,8 +61,8 @@ class Screen {
   MachineState& machine() { return machine_; }
 
   // What `poll_key` does after it found the buffer empty, before it returns the empty text.
-  // By default it sleeps on the machine's key-arrival signal for a few milliseconds, so that a
-  // program spinning in its key loop costs nothing. Tests put their own in.
+  // By default it sleeps on the machine's key-arrival signal until a key or a break comes, so
+  // that a program spinning in its key loop costs nothing. Tests put their own in.
   void set_idle_wait(std::function<void()> idle_wait);
 
  private:

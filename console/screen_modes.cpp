@@ -43,7 +43,7 @@ void Screen::close_console(bool keep_screen) {
   if (!keep_screen && machine_.video.mode != start_mode_) switch_mode(start_mode_);
   stop_tone(machine_);
   machine_.video.cursor_shown = 1;
-  picture_changed(machine_.video);
+  picture_changed(machine_);
 }
 
 void Screen::clear_screen() {
@@ -72,7 +72,7 @@ void Screen::hide_key_line() {
   if (!machine_.video.key_line_shown) return;
   clear_text_rows(machine_.video, kKeyLineRow, kKeyLineRow);
   machine_.video.key_line_shown = 0;
-  picture_changed(machine_.video);
+  picture_changed(machine_);
 }
 
 void Screen::move_cursor(int row, int column) {
@@ -96,7 +96,7 @@ void Screen::switch_mode(VideoMode mode) {
 void Screen::place_cursor(int row, int column) {
   machine_.video.cursor_row = static_cast<uint8_t>(row);
   machine_.video.cursor_column = static_cast<uint8_t>(column);
-  picture_changed(machine_.video);
+  picture_changed(machine_);
 }
 
 }  // namespace pq

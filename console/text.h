@@ -4,6 +4,7 @@
 // programs build their screens from live here too.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,14 @@ class Text {
   uint8_t code_at(int index) const { return static_cast<uint8_t>(bytes_[static_cast<size_t>(index)]); }
   const std::string& bytes() const { return bytes_; }
 
-  friend bool operator==(const Text&, const Text&) = default;
+  // Inline, first character first: the programs compare one-character texts several times for
+  // every character of a poster, and most comparisons differ at once.
+  friend bool operator==(const Text& a, const Text& b) {
+    const size_t length = a.bytes_.size();
+    if (length != b.bytes_.size()) return false;
+    if (length == 0) return true;
+    return a.bytes_[0] == b.bytes_[0] && std::memcmp(a.bytes_.data(), b.bytes_.data(), length) == 0;
+  }
 
  private:
   std::string bytes_;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "machine/character_rom.h"
+#include "machine/monitor_bell.h"
 
 namespace pq {
 namespace {
@@ -14,8 +15,6 @@ void clear_pixel_lines(VideoState& video, int first_line, int line_count) {
 }
 
 }  // namespace
-
-uint8_t foreground_colour_of(VideoMode mode) { return mode == VideoMode::graphics320 ? 3 : 1; }
 
 void clear_text_rows(VideoState& video, int first_row, int last_row) {
   int rows = last_row - first_row + 1;
@@ -50,8 +49,11 @@ void scroll_text_area(VideoState& video) {
   clear_pixel_lines(video, scrolled_lines, kCellSize);
 }
 
-void picture_changed(VideoState& video) {
-  video.generation.fetch_add(1, std::memory_order_release);
+void picture_changed(MachineState& machine) {
+  // Sequentially consistent, as the monitor's bell needs: the new generation is in place before
+  // the bell looks whether a monitor sleeps.
+  machine.video.generation.fetch_add(1);
+  ring_monitor(machine);
 }
 
 }  // namespace pq

@@ -14,7 +14,7 @@ namespace pq {
 inline constexpr int kLastScrollingRow = 24;
 
 // The colour of text and set pixels: 3 in the 320-pixel mode, 1 in the 640-pixel mode.
-uint8_t foreground_colour_of(VideoMode mode);
+inline uint8_t foreground_colour_of(VideoMode mode) { return mode == VideoMode::graphics320 ? 3 : 1; }
 
 // Blanks rows first_row to last_row (1 to 25): blank cells, and colour 0 under them.
 void clear_text_rows(VideoState& video, int first_row, int last_row);
@@ -26,7 +26,7 @@ void draw_character(VideoState& video, int row, int column, uint8_t code);
 // Rows 1 to 24 move up one row: row 1 is lost, row 24 becomes blank, row 25 stays.
 void scroll_text_area(VideoState& video);
 
-// Tells a watching monitor that the picture (or the cursor) changed.
-void picture_changed(VideoState& video);
+// Tells a watching monitor that the picture (or the cursor) changed, and wakes it if it sleeps.
+void picture_changed(MachineState& machine);
 
 }  // namespace pq

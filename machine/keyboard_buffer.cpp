@@ -133,6 +133,10 @@ void wait_for_arrival(MachineState& machine, uint32_t seen_arrivals,
   futex_wait(machine.keyboard.arrivals, seen_arrivals, timeout);
 }
 
+void wait_for_arrival(MachineState& machine, uint32_t seen_arrivals) {
+  futex_wait(machine.keyboard.arrivals, seen_arrivals);
+}
+
 bool wait_for_program_wait(MachineState& machine, uint32_t seen_waits,
                            std::chrono::microseconds timeout) {
   futex_wait(machine.keyboard.waits, seen_waits, timeout);

@@ -52,6 +52,8 @@ bool input_waiting(MachineState& machine);
 // Sleeps until a key or break arrives after `seen_arrivals` was read, or the timeout passes.
 void wait_for_arrival(MachineState& machine, uint32_t seen_arrivals,
                       std::chrono::microseconds timeout);
+// The same with no time limit (a signal ends it too).
+void wait_for_arrival(MachineState& machine, uint32_t seen_arrivals);
 
 // Sleeps until the program has found the ring empty again after `seen_waits` was read, or the
 // timeout passes. Returns whether it has.

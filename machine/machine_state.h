@@ -7,8 +7,8 @@
 // attaches to the same screen, keyboard buffer and speaker, as the programs of a PC share its
 // hardware. Unit tests keep one in ordinary memory.
 //
-// Only the fields that two processes touch at once are atomics: the key buffer's lock and the
-// counters that the program and its monitor sleep on (futex words).
+// Only the fields that two processes touch at once are atomics: the key buffer's lock, the
+// counters that the program and its monitor sleep on (futex words) and the monitor's bell.
 
 #include <atomic>
 #include <cstdint>
@@ -23,7 +23,7 @@ inline constexpr int kMaxPixelColumns = 640;
 // refuses the next key with a beep.
 inline constexpr int kKeyBufferSlots = 16;
 inline constexpr uint32_t kMachineMagic = 0x51505043;  // "CPPQ"
-inline constexpr uint32_t kMachineLayoutVersion = 2;
+inline constexpr uint32_t kMachineLayoutVersion = 3;
 // Room for an absolute host path in the printer port's state.
 inline constexpr int kPrinterPathBytes = 4096;
 
@@ -103,8 +103,8 @@ struct PrinterState {
   uint32_t accepted;
   // Print runs begun on the spool since power-on; numbers the runs' files in printing order.
   uint32_t runs_begun;
-  // Futex word: bumped when a program has handed a print run over; the launcher, which passes
-  // the runs on to the print queue, sleeps on it.
+  // Futex word: bumped when a program has handed a print run over (and by the launcher when it
+  // stops); the launcher, which passes the runs on to the print queue, sleeps on it.
   std::atomic<uint32_t> runs_handed_over;
 };
 
@@ -115,6 +115,8 @@ struct MachineState {
   KeyboardState keyboard;
   SpeakerState speaker;
   PrinterState printer;
+  // Futex word of a monitor that sleeps until the machine changes (machine/monitor_bell.h).
+  std::atomic<uint32_t> monitor_sleeping;
 };
 
 }  // namespace pq

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "machine/monitor_bell.h"
+
 namespace pq {
 
 int64_t monotonic_ns() {
@@ -12,24 +14,26 @@ int64_t monotonic_ns() {
 
 namespace {
 
-void sound(SpeakerState& speaker, ToneKind kind) {
+void sound(MachineState& machine, ToneKind kind) {
+  SpeakerState& speaker = machine.speaker;
   int64_t now = monotonic_ns();
   speaker.kind = kind;
   speaker.start_ns = now;
   speaker.end_ns = now + (kind == ToneKind::beep ? kBeepNs : 2 * kClockTickNs);
   speaker.serial.fetch_add(1);
+  ring_monitor(machine);
 }
 
 }  // namespace
 
 void start_tone(MachineState& machine, ToneKind kind) {
   SpeakerState& speaker = machine.speaker;
-  sound(speaker, kind);
+  sound(machine, kind);
   if (kind == ToneKind::beep) ++speaker.beeps;
   if (kind == ToneKind::refusal) ++speaker.refusals;
 }
 
-void sound_buffer_full(MachineState& machine) { sound(machine.speaker, ToneKind::beep); }
+void sound_buffer_full(MachineState& machine) { sound(machine, ToneKind::beep); }
 
 void stop_tone(MachineState& machine) {
   SpeakerState& speaker = machine.speaker;
@@ -37,6 +41,7 @@ void stop_tone(MachineState& machine) {
   speaker.kind = ToneKind::silent;
   speaker.end_ns = monotonic_ns();
   speaker.serial.fetch_add(1);
+  ring_monitor(machine);
 }
 
 int64_t tone_end_ns(const MachineState& machine) {

@@ -36,8 +36,10 @@ std::optional<ScriptPlace> ScriptPlayer::stopped_at() const {
   return script_.steps[next_step_].place;
 }
 
-// A rise of the ring's wait counter after the last delivery is a read that found the ring empty,
-// and only the player puts keys in: so the program has taken every key it was given and waits.
+// A rise of the ring's wait counter after the last delivery began is a read that found the ring
+// empty after the keys went in (an empty poll sleeps until new input, so the program polls again
+// only after the delivery), and only the player puts keys in: so the program has taken every key
+// it was given and waits.
 std::optional<PlayEnd> ScriptPlayer::wait_for_program(const ChainEnded& chain_ended,
                                                       Clock::time_point deadline) {
   while (!wait_for_program_wait(machine_, seen_waits_, kLookSlice)) {
@@ -52,6 +54,9 @@ void ScriptPlayer::take_pending_dumps(size_t up_to) {
 }
 
 void ScriptPlayer::deliver(const ScriptStep& step) {
+  // Read before the keys go in: a program that is quick takes them and waits again before the
+  // player could look afterwards, and it then sleeps until the next keys.
+  seen_waits_ = machine_.keyboard.waits.load();
   if (step.keys.size() == 1 && step.keys[0].is_break) {
     press_break(machine_);
   } else if (step.keys.size() == 1) {
@@ -59,7 +64,6 @@ void ScriptPlayer::deliver(const ScriptStep& step) {
   } else {
     put_typed_ahead(machine_, step.keys);  // beyond 15 keys the ring refuses with a beep
   }
-  seen_waits_ = machine_.keyboard.waits.load();
   last_delivery_ = Clock::now();
   if (delivered_) delivered_(step);
 }

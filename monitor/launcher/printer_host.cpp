@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <system_error>
 
@@ -15,11 +14,6 @@ namespace pq {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-// The watcher wakes when a run is handed over; this only bounds how late it sees the launcher
-// stop.
-constexpr auto kWatchSlice = 200ms;
 
 bool copy_path(const fs::path& path, char (&target)[kPrinterPathBytes]) {
   const std::string text = path.string();
@@ -113,11 +107,16 @@ PrinterHost::~PrinterHost() {
   if (!finished_) finish();
 }
 
+// The watcher sleeps until a run is handed over or the launcher stops, with no time slice, so a
+// waiting suite does not wake for it. The count is read before the stop is looked at, and the
+// stop bumps the count after it is set: a stop that comes after the look changes the word, and
+// the sleep is refused.
 void PrinterHost::watch_spool() {
-  while (!stopping_.load()) {
+  for (;;) {
     const uint32_t seen = machine_.printer.runs_handed_over.load();
+    if (stopping_.load()) return;
     pass_on_runs(false);
-    futex_wait(machine_.printer.runs_handed_over, seen, kWatchSlice);
+    futex_wait(machine_.printer.runs_handed_over, seen);
   }
 }
 
@@ -149,6 +148,7 @@ std::vector<std::string> PrinterHost::finish() {
   std::vector<std::string> lines;
   if (watcher_.joinable()) {
     stopping_ = true;
+    machine_.printer.runs_handed_over.fetch_add(1);
     futex_wake_all(machine_.printer.runs_handed_over);
     watcher_.join();
     pass_on_runs(true);

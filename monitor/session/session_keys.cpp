@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "machine/keyboard_buffer.h"
+#include "machine/monitor_bell.h"
 #include "monitor/headless/screen_dump.h"
 #include "monitor/headless/script_player.h"
 
@@ -37,6 +38,8 @@ void SessionKeys::play() {
   });
   player.play([this] { return stopping_.load(); }, ScriptPlayer::Clock::time_point::max());
   demonstrating_ = false;
+  // A monitor that says so (the window's title) sleeps until news: this is news.
+  ring_monitor(machine_);
 }
 
 void SessionKeys::put_key(Keystroke key) {

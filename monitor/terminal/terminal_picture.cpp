@@ -39,8 +39,11 @@ char32_t braille_at(const VideoState& video, int x, int y, int scale_x, int scal
 
 void render_exact_graphics(const VideoState& video, TerminalPicture& picture) {
   const int columns = picture.size.columns;
-  for (int row = 0; row < kTextRows; ++row) {
-    for (int column = 0; column < text_width_of(video.mode); ++column) {
+  // The character cells that the picture's size was made for (see render_picture).
+  const int cell_columns = columns / kExactCellColumns;
+  const int cell_rows = picture.size.rows / kExactCellRows;
+  for (int row = 0; row < cell_rows; ++row) {
+    for (int column = 0; column < cell_columns; ++column) {
       const CellContent cell = cell_content(video, row, column);
       const bool text = cell.shows == CellShows::character && !is_area_character(cell.code);
       for (int ty = 0; ty < kExactCellRows; ++ty) {
@@ -108,9 +111,12 @@ TerminalView choose_view(VideoMode mode, TerminalSize terminal) {
 }
 
 void render_picture(const VideoState& video, TerminalView view, TerminalPicture& picture) {
-  picture.size = picture_size(video.mode, view);
+  // The mode is read once: the program may switch it while the monitor renders, and the picture
+  // must keep the size it was made for. A frame torn that way is drawn again at the next change.
+  const VideoMode mode = video.mode;
+  picture.size = picture_size(mode, view);
   picture.cells.assign(static_cast<size_t>(picture.size.columns) * picture.size.rows, U' ');
-  if (is_exact_graphics(video.mode, view)) {
+  if (is_exact_graphics(mode, view)) {
     render_exact_graphics(video, picture);
   } else {
     render_text_grid(video, picture);

@@ -7,17 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <system_error>
 
-#include "machine/futex.h"
+#include "machine/monitor_bell.h"
+#include "monitor/machine_news.h"
 
 namespace pq {
 namespace {
-
-// The longest the watcher sleeps before it looks at the speaker again; a change of the picture
-// that wakes the generation's sleepers ends the sleep at once.
-constexpr std::chrono::microseconds kLookEvery{8000};
 
 constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCHLD};
 constexpr int kCaughtCount = sizeof kCaught / sizeof kCaught[0];
@@ -78,6 +74,7 @@ TerminalWakeups::TerminalWakeups(MachineState& machine) : machine_(machine) {
 
 TerminalWakeups::~TerminalWakeups() {
   stopping_.store(true);
+  ring_monitor(machine_);
   watcher_.join();
   release_signals();
   close(machine_event_);
@@ -105,20 +102,12 @@ void TerminalWakeups::watch_machine() {
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  uint32_t generation = machine_.video.generation.load();
-  uint32_t serial = machine_.speaker.serial.load();
-  while (!stopping_.load()) {
-    futex_wait(machine_.video.generation, generation, kLookEvery);
-    const uint32_t now_generation = machine_.video.generation.load(std::memory_order_acquire);
-    const uint32_t now_serial = machine_.speaker.serial.load(std::memory_order_acquire);
-    if (now_generation == generation && now_serial == serial) continue;
-    generation = now_generation;
-    serial = now_serial;
-    if (posted_.exchange(true)) continue;
+  watch_machine_news(machine_, stopping_, [] { return 0u; }, [this] {
+    if (posted_.exchange(true)) return;  // the loop has not taken the last one: it sees this too
     const uint64_t one = 1;
     ssize_t ignored = write(machine_event_, &one, sizeof one);
     (void)ignored;
-  }
+  });
 }
 
 }  // namespace pq

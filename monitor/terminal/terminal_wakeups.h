@@ -5,8 +5,9 @@
 //
 // Signals arrive through a pipe that their handlers write (SIGCHLD tells of the chain's end,
 // SIGWINCH of a resize), so one poll() waits for all of them and for the terminal. The machine
-// is shared memory, which wakes no poll(); a small thread sleeps on the picture's generation
-// word instead and makes an eventfd readable once per change until the monitor has taken it.
+// is shared memory, which wakes no poll(); a small thread sleeps on the machine's monitor bell
+// instead (monitor/machine_news.h) and makes an eventfd readable once per change until the
+// monitor has taken it.
 
 #include <atomic>
 #include <thread>

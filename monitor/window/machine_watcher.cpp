@@ -1,28 +1,72 @@
 #include "monitor/window/machine_watcher.h"
 
 #include <SDL_events.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
-#include "machine/futex.h"
+#include "machine/monitor_bell.h"
+#include "monitor/machine_news.h"
 
 namespace pq {
 namespace {
 
-// The longest the watcher sleeps before it looks again; a program that wakes sleepers on the
-// picture's generation ends the sleep at once.
-constexpr std::chrono::microseconds kLookEvery{8000};
+// Without a pidfd (a kernel older than 5.3) or an eventfd the chain is looked at this often.
+constexpr int kChainLookMs = 250;
 
 }  // namespace
 
-MachineWatcher::MachineWatcher(MachineState& machine, pid_t chain, uint32_t event_type)
-    : machine_(machine), chain_(chain), event_type_(event_type), thread_([this] { watch(); }) {}
+MachineWatcher::MachineWatcher(MachineState& machine, pid_t chain, uint32_t event_type,
+                               std::function<uint32_t()> more_news)
+    : machine_(machine),
+      chain_(chain),
+      event_type_(event_type),
+      more_news_(std::move(more_news)),
+      stop_fd_(eventfd(0, EFD_CLOEXEC)),
+      machine_thread_([this] { watch_machine(); }),
+      chain_thread_([this] { watch_chain(); }) {}
 
 MachineWatcher::~MachineWatcher() {
   stopping_.store(true);
-  thread_.join();
+  ring_monitor(machine_);
+  if (stop_fd_ >= 0) {
+    const uint64_t one = 1;
+    ssize_t ignored = write(stop_fd_, &one, sizeof one);
+    (void)ignored;
+  }
+  machine_thread_.join();
+  chain_thread_.join();
+  if (stop_fd_ >= 0) close(stop_fd_);
+}
+
+void MachineWatcher::watch_machine() {
+  watch_machine_news(
+      machine_, stopping_, [this] { return (chain_ended_.load() ? 1u : 0u) | more_news_() << 1; },
+      [this] { post(); });
+}
+
+void MachineWatcher::post() {
+  if (posted_.exchange(true)) return;  // the loop has not taken the last one: it will see this too
+  SDL_Event event{};
+  event.type = event_type_;
+  if (SDL_PushEvent(&event) < 1) posted_.store(false);
+}
+
+void MachineWatcher::watch_chain() {
+  // A pidfd turns readable when the process ends; it does not reap it, which the loop's own
+  // ProgramChain does when it reads the status.
+  const int chain_fd = static_cast<int>(syscall(SYS_pidfd_open, chain_, 0));
+  pollfd waits[2] = {{stop_fd_, POLLIN, 0}, {chain_fd, POLLIN, 0}};
+  const int timeout_ms = chain_fd >= 0 && stop_fd_ >= 0 ? -1 : kChainLookMs;
+  while (!stopping_.load() && !chain_has_ended()) poll(waits, 2, timeout_ms);
+  if (chain_fd >= 0) close(chain_fd);
+  if (stopping_.load()) return;
+  chain_ended_.store(true);
+  ring_monitor(machine_);
 }
 
 bool MachineWatcher::chain_has_ended() const {
@@ -32,26 +76,6 @@ bool MachineWatcher::chain_has_ended() const {
     return errno == ECHILD;  // already reaped
   }
   return info.si_pid == chain_;
-}
-
-void MachineWatcher::watch() {
-  uint32_t generation = machine_.video.generation.load();
-  uint32_t serial = machine_.speaker.serial.load();
-  bool ended = false;
-  while (!stopping_.load()) {
-    futex_wait(machine_.video.generation, generation, kLookEvery);
-    const uint32_t now_generation = machine_.video.generation.load(std::memory_order_acquire);
-    const uint32_t now_serial = machine_.speaker.serial.load(std::memory_order_acquire);
-    const bool now_ended = ended || chain_has_ended();
-    if (now_generation == generation && now_serial == serial && now_ended == ended) continue;
-    generation = now_generation;
-    serial = now_serial;
-    ended = now_ended;
-    if (posted_.exchange(true)) continue;
-    SDL_Event event{};
-    event.type = event_type_;
-    if (SDL_PushEvent(&event) < 1) posted_.store(false);
-  }
 }
 
 }  // namespace pq

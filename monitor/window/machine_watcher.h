@@ -1,13 +1,15 @@
 #pragma once
 // Wakes the window's event loop when the machine needs it: the picture changed, the speaker
 // started or stopped a tone, or the program chain ended. The machine lives in shared memory,
-// which sends no events, so a small thread watches it and posts one SDL event at a time; the
-// window itself then sleeps in SDL's event wait and costs nothing while the suite waits.
+// which sends no events, so a small thread sleeps on the machine's monitor bell and posts one SDL
+// event at a time, and another sleeps until the chain's process ends; the window itself sleeps
+// in SDL's event wait. A suite that waits for a key wakes none of them.
 
 #include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 #include "machine/machine_state.h"
@@ -16,8 +18,11 @@ namespace pq {
 
 class MachineWatcher {
  public:
-  // `event_type` is the SDL event posted; `chain` the pid whose end is news.
-  MachineWatcher(MachineState& machine, pid_t chain, uint32_t event_type);
+  // `event_type` is the SDL event posted; `chain` the pid whose end is news; `more_news` a value
+  // of the window's own that is news when it changes (whoever changes it rings the machine's
+  // monitor bell after).
+  MachineWatcher(MachineState& machine, pid_t chain, uint32_t event_type,
+                 std::function<uint32_t()> more_news = [] { return 0u; });
   ~MachineWatcher();
   MachineWatcher(const MachineWatcher&) = delete;
   MachineWatcher& operator=(const MachineWatcher&) = delete;
@@ -26,15 +31,21 @@ class MachineWatcher {
   void event_taken() { posted_.store(false); }
 
  private:
-  void watch();
+  void watch_machine();
+  void watch_chain();
   bool chain_has_ended() const;
+  void post();
 
   MachineState& machine_;
   pid_t chain_;
   uint32_t event_type_;
+  std::function<uint32_t()> more_news_;
   std::atomic<bool> posted_{false};
   std::atomic<bool> stopping_{false};
-  std::thread thread_;
+  std::atomic<bool> chain_ended_{false};
+  int stop_fd_ = -1;  // an eventfd that ends the chain thread's wait when the watcher stops
+  std::thread machine_thread_;
+  std::thread chain_thread_;
 };
 
 }  // namespace pq

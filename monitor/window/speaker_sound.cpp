@@ -15,15 +15,11 @@ constexpr int64_t kCloseAfterSilenceNs = 2'000'000'000;
 }  // namespace
 
 SpeakerSound::SpeakerSound(MachineState& machine) : machine_(machine) {
-  available_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   // Tones that sounded before the monitor watched are not played late.
   seen_serial_ = machine_.speaker.serial.load();
 }
 
-SpeakerSound::~SpeakerSound() {
-  close_device();
-  if (available_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
+SpeakerSound::~SpeakerSound() { close_device(); }
 
 void SpeakerSound::update() {
   if (!available_) return;
@@ -38,7 +34,18 @@ void SpeakerSound::update() {
   }
 }
 
+int64_t SpeakerSound::next_update_ns() const {
+  if (device_ == 0) return 0;
+  return last_sound_ns_.load() + kCloseAfterSilenceNs + 1;
+}
+
 void SpeakerSound::open_device() {
+  // SDL's audio runs only while the device is open: its device watch (ALSA's wakes ten times a
+  // second) would otherwise wake a waiting suite for nothing.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    available_ = false;
+    return;
+  }
   SDL_AudioSpec wanted{};
   wanted.freq = kPreferredRate;
   wanted.format = AUDIO_S16SYS;
@@ -51,6 +58,7 @@ void SpeakerSound::open_device() {
       nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device == 0) {
     // No sound device: silence from now on, which is no error.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     available_ = false;
     return;
   }
@@ -64,6 +72,7 @@ void SpeakerSound::open_device() {
 void SpeakerSound::close_device() {
   if (device_ == 0) return;
   SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
   device_ = 0;
 }
 

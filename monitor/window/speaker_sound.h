@@ -1,7 +1,8 @@
 #pragma once
-// The machine's speaker through the host's sound: SDL's audio, opened while tones sound and
-// closed again after a while of silence, so that a suite waiting at its menu keeps no audio
-// stream running. A host without a sound device gives no error: the suite runs silently.
+// The machine's speaker through the host's sound: SDL's audio, started when a tone sounds and
+// ended again after a while of silence, so that a suite waiting at its menu keeps no audio
+// stream or audio thread running. A host without a sound device gives no error: the suite runs
+// silently.
 
 #include <SDL_audio.h>
 
@@ -24,7 +25,10 @@ class SpeakerSound {
   // Called often by the window's loop: opens the device when a tone starts, closes it when
   // it has been silent long enough.
   void update();
-  // Whether the host has sound at all; false once opening the device has failed.
+  // When `update` next has something to do by itself (closing the device); 0 when it has not.
+  int64_t next_update_ns() const;
+  // Whether the host has sound at all; false once starting SDL's audio or opening the device
+  // has failed.
   bool available() const { return available_; }
 
  private:
@@ -33,7 +37,7 @@ class SpeakerSound {
   void close_device();
 
   MachineState& machine_;
-  bool available_ = false;
+  bool available_ = true;
   SDL_AudioDeviceID device_ = 0;
   std::unique_ptr<ToneSynth> synth_;
   uint32_t seen_serial_ = 0;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -21,8 +22,9 @@ namespace pq {
 namespace {
 
 // The loop sleeps in SDL's event wait: the machine watcher's event wakes it for the machine, and
-// this bounds the sleep for what it times itself (closing the idle sound device).
-constexpr int64_t kLongestSleepNs = 250'000'000;
+// only what the loop times itself (the cursor's blink, a passing title, closing the idle sound
+// device) bounds the sleep.
+constexpr int kSleepUntilAnEvent = -1;
 // The CGA blinks its cursor every 8 frames at 60 frames a second: lit, then dark, 133 ms each.
 constexpr int64_t kCursorBlinkNs = 133'333'333;
 // Room left on the desktop for the window's frame and title bar.
@@ -153,7 +155,9 @@ int WindowMonitor::Impl::run(ProgramChain& chain) {
   chain_ = &chain;
   machine_event_ = SDL_RegisterEvents(1);
   if (machine_event_ == static_cast<uint32_t>(-1)) throw WindowUnavailable(SDL_GetError());
-  watcher_ = std::make_unique<MachineWatcher>(machine_, chain.pid(), machine_event_);
+  // The end of a demonstration changes the title.
+  watcher_ = std::make_unique<MachineWatcher>(machine_, chain.pid(), machine_event_,
+                                              [this] { return session_->demonstrating() ? 1u : 0u; });
   session_->start();
   while (!closing_) {
     SDL_Event event;
@@ -176,10 +180,12 @@ int WindowMonitor::Impl::run(ProgramChain& chain) {
 }
 
 int WindowMonitor::Impl::wait_ms(int64_t now_ns) const {
-  int64_t wake_ns = now_ns + kLongestSleepNs;
+  int64_t wake_ns = INT64_MAX;
   if (machine_.video.cursor_shown) wake_ns = std::min(wake_ns, (now_ns / kCursorBlinkNs + 1) * kCursorBlinkNs);
   if (int64_t title_change = title_.next_change_ns(now_ns)) wake_ns = std::min(wake_ns, title_change);
-  return static_cast<int>(std::max<int64_t>(1, (wake_ns - now_ns + 999'999) / 1'000'000));
+  if (int64_t sound_change = sound_ ? sound_->next_update_ns() : 0) wake_ns = std::min(wake_ns, sound_change);
+  if (wake_ns == INT64_MAX) return kSleepUntilAnEvent;
+  return static_cast<int>(std::clamp<int64_t>((wake_ns - now_ns + 999'999) / 1'000'000, 1, INT32_MAX));
 }
 
 void WindowMonitor::Impl::handle(const SDL_Event& event) {

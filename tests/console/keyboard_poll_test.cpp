@@ -1,5 +1,8 @@
-// The keyboard poll: break first, then the oldest keystroke, never a wait.
+// The keyboard poll: break first, then the oldest keystroke; an empty poll sleeps until input.
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "machine/keyboard_buffer.h"
 #include "screen_fixture.h"
@@ -70,13 +73,39 @@ TEST_F(KeyboardPoll, PollingEchoesNothing) {
   EXPECT_EQ(video().cursor_shown, 0);
 }
 
-TEST_F(KeyboardPoll, DefaultIdleWaitReturnsWithoutAKey) {
-  // The default wait sleeps on the key-arrival signal for a moment only; with no key at all the
-  // poll still comes back with the empty text.
+// The default idle wait sleeps until input comes, then the poll gives the empty text and the
+// next poll what came. The input arrives from another thread well after the poll began, so a
+// wait that gave up early would find nothing there yet.
+TEST_F(KeyboardPoll, DefaultIdleWaitSleepsUntilInputArrives) {
+  const struct {
+    const char* name;
+    std::function<void(MachineState&)> type;
+    Text expected;
+  } cases[] = {
+      {"a keystroke", [](MachineState& m) { put_key(m, Keystroke{'z', 44}); }, Text("z")},
+      {"Ctrl+Break", [](MachineState& m) { press_break(m); }, codes({3})},
+      {"keys typed ahead",
+       [](MachineState& m) {
+         const TypedKey keys[] = {{{'o', 24}, false}, {{'k', 37}, false}};
+         put_typed_ahead(m, keys);
+       },
+       Text("o")},
+  };
   screen_.set_idle_wait(nullptr);
-  EXPECT_EQ(screen_.poll_key(), Text());
-  put_key(machine(), Keystroke{'z', 44});
-  EXPECT_EQ(screen_.poll_key(), Text("z"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (input_waiting(machine())) screen_.poll_key();
+    const uint32_t waits_before = machine().keyboard.waits.load();
+    std::thread typist([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      c.type(machine());
+    });
+    EXPECT_EQ(screen_.poll_key(), Text());
+    EXPECT_TRUE(input_waiting(machine())) << "the poll came back before the input";
+    EXPECT_EQ(machine().keyboard.waits.load(), waits_before + 1) << "one wait for one empty poll";
+    typist.join();
+    EXPECT_EQ(screen_.poll_key(), c.expected);
+  }
 }
 
 }  // namespace

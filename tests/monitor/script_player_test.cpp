@@ -22,8 +22,11 @@ KeyScript script_of(std::string_view text) {
   return std::get<KeyScript>(parsed);
 }
 
-// A program's key loop on a thread: it polls, sleeps briefly on the arrival signal when the ring
-// is empty, and after each key it is busy for a while, as a program drawing its screen is.
+// A program's key loop on a thread: it polls, sleeps on the arrival signal when the ring is
+// empty (briefly, or as the console's poll does, until new input arrives), and after each key it
+// is busy for a while, as a program drawing its screen is.
+enum class IdleSleep { briefly, until_input };
+
 class FakeProgram {
  public:
   struct Taken {
@@ -32,12 +35,14 @@ class FakeProgram {
     int left_in_ring;
   };
 
-  FakeProgram(MachineState& machine, std::chrono::microseconds busy_per_key, int keys_until_end)
-      : machine_(machine), busy_(busy_per_key), keys_until_end_(keys_until_end) {
+  FakeProgram(MachineState& machine, std::chrono::microseconds busy_per_key, int keys_until_end,
+              IdleSleep sleep = IdleSleep::briefly)
+      : machine_(machine), busy_(busy_per_key), keys_until_end_(keys_until_end), sleep_(sleep) {
     thread_ = std::thread([this] { run(); });
   }
   ~FakeProgram() {
     stop_ = true;
+    press_break(machine_);  // new input, which ends a sleep until input
     thread_.join();
   }
 
@@ -60,7 +65,11 @@ class FakeProgram {
       KeyboardRead read = take_key(machine_);
       if (!read.keystroke && !read.break_pending) {
         waited = true;
-        wait_for_arrival(machine_, arrivals, 2ms);
+        if (sleep_ == IdleSleep::briefly) {
+          wait_for_arrival(machine_, arrivals, 2ms);
+        } else {
+          while (!stop_ && machine_.keyboard.arrivals.load() == arrivals) wait_for_arrival(machine_, arrivals);
+        }
         continue;
       }
       {
@@ -81,6 +90,7 @@ class FakeProgram {
   MachineState& machine_;
   std::chrono::microseconds busy_;
   int keys_until_end_;
+  IdleSleep sleep_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> ended_{false};
   std::mutex mutex_;
@@ -119,6 +129,21 @@ TEST_F(ScriptPlayerTest, EachKeyWaitsUntilTheProgramWaitsAgain) {
     EXPECT_EQ(taken[i].left_in_ring, 0) << "key " << i;
   }
   EXPECT_FALSE(stopped_at_);
+}
+
+// A program with nothing to do between keys takes each at once and sleeps until the next, as the
+// console's poll does: the player still sees every wait, and every key comes after one.
+TEST_F(ScriptPlayerTest, AQuickProgramThatSleepsUntilInputGetsEveryKey) {
+  PlayEnd end;
+  std::vector<FakeProgram::Taken> taken;
+  {
+    FakeProgram program(*machine_, 0us, 100000, IdleSleep::until_input);
+    end = play(std::string(300, 'k') + "<ahead>xyz</ahead>", program, 20s);
+    taken = program.taken();
+  }
+  EXPECT_EQ(end, PlayEnd::played_out);
+  ASSERT_EQ(taken.size(), 303u);
+  for (size_t i = 0; i < 300; ++i) EXPECT_TRUE(taken[i].waited_before) << "key " << i;
 }
 
 TEST_F(ScriptPlayerTest, TypeAheadGoesInTogetherAndTheRingRefusesBeyondFifteen) {

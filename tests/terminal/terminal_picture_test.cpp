@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "machine/character_rom.h"
 #include "machine/machine.h"
 
@@ -155,6 +158,28 @@ TEST_F(TerminalPictureTest, TextModesShowEachCodesCharacter) {
   EXPECT_EQ(picture.at(1, 0), U'\u263A');  // ☺
   EXPECT_EQ(picture.at(2, 0), U' ');
   EXPECT_EQ(picture.at(39, 24), U'z');
+}
+
+// The program switches modes while the monitor renders (another process; here a thread): the
+// picture keeps the size of the mode it began with and is never written past its end, which
+// the sanitizer build sees at once.
+TEST(TerminalPictureRace, AModeSwitchedDuringTheRenderStaysInsideThePicture) {
+  auto machine = make_private_machine();
+  std::atomic<bool> done{false};
+  std::thread program([&] {
+    const VideoMode modes[] = {VideoMode::text80, VideoMode::graphics320, VideoMode::text40,
+                               VideoMode::graphics640};
+    for (int i = 0; !done.load(); ++i) {
+      std::atomic_ref<VideoMode>(machine->video.mode).store(modes[i % 4], std::memory_order_relaxed);
+    }
+  });
+  TerminalPicture picture;
+  for (int i = 0; i < 3000; ++i) {
+    render_picture(machine->video, TerminalView::exact, picture);
+    ASSERT_EQ(picture.cells.size(), static_cast<size_t>(picture.size.columns) * picture.size.rows);
+  }
+  done.store(true);
+  program.join();
 }
 
 TEST(Braille, DotsAreNumberedAsUnicodeNumbersThem) {

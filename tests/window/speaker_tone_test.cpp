@@ -173,12 +173,13 @@ TEST_F(SpeakerSoundDiskTest, PlaysTheBeepAndTheRefusalBeepThroughSdlAudio) {
   auto machine = make_private_machine();
   {
     SpeakerSound sound(*machine);
-    if (!sound.available()) {
-      GTEST_SKIP() << "SDL has no 'disk' audio driver here: " << SDL_GetError();
-    }
     keep_updating(sound, std::chrono::milliseconds(20));
     start_tone(*machine, ToneKind::beep);
     keep_updating(sound, std::chrono::milliseconds(450));
+    // SDL's audio starts with the first tone.
+    if (!sound.available()) {
+      GTEST_SKIP() << "SDL has no 'disk' audio driver here: " << SDL_GetError();
+    }
     start_tone(*machine, ToneKind::refusal);
     keep_updating(sound, std::chrono::milliseconds(350));
   }

@@ -1,0 +1,24 @@
+#pragma once
+// What a monitor that shows the machine waits for: the picture's generation or the speaker's
+// serial has moved (or news of the monitor's own, such as the chain's end). One loop, run on a
+// thread of the monitor's, sleeps on the machine's monitor bell until then and tells the monitor
+// once; a waiting suite wakes it never.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "machine/machine_state.h"
+
+namespace pq {
+
+// Watches until `stopping` is set (set it, then `ring_monitor`). `own_news` gives a value of the
+// monitor's own that is news when it changes (0 when there is none); whoever changes it rings
+// the bell after. `tell` is called once for every change seen; after it a frame (1/60 s) passes
+// before the next look, so a program that paints a poster pixel by pixel is told at the frame
+// rate, not at every pixel, while the first change after a quiet spell is told at once.
+void watch_machine_news(MachineState& machine, const std::atomic<bool>& stopping,
+                        const std::function<uint32_t()>& own_news,
+                        const std::function<void()>& tell);
+
+}  // namespace pq
