@@ -73,7 +73,13 @@ TerminalWakeups::TerminalWakeups(MachineState& machine) : machine_(machine) {
   machine_event_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (machine_event_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
   catch_signals();
-  watcher_ = std::thread([this] { watch_machine(); });
+  // What the watcher compares with is taken here, before the monitor draws its first frame,
+  // not when the thread first runs: on a busy machine that can be after the first program has
+  // drawn its whole screen and sits waiting for a key, and a watcher that took that screen as
+  // its start would never tell the monitor of it.
+  const uint32_t generation = machine_.video.generation.load(std::memory_order_acquire);
+  const uint32_t serial = machine_.speaker.serial.load(std::memory_order_acquire);
+  watcher_ = std::thread([this, generation, serial] { watch_machine(generation, serial); });
 }
 
 TerminalWakeups::~TerminalWakeups() {
@@ -100,13 +106,11 @@ Wakeup TerminalWakeups::wait(int input_fd) {
   return woken;
 }
 
-void TerminalWakeups::watch_machine() {
+void TerminalWakeups::watch_machine(uint32_t generation, uint32_t serial) {
   // The signals are the loop's: its poll() ends when their handlers run there.
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  uint32_t generation = machine_.video.generation.load();
-  uint32_t serial = machine_.speaker.serial.load();
   while (!stopping_.load()) {
     futex_wait(machine_.video.generation, generation, kLookEvery);
     const uint32_t now_generation = machine_.video.generation.load(std::memory_order_acquire);

@@ -36,7 +36,8 @@ class TerminalWakeups {
   Wakeup wait(int input_fd);
 
  private:
-  void watch_machine();
+  // `generation` and `serial` are what the monitor's first frame shows at the least.
+  void watch_machine(uint32_t generation, uint32_t serial);
 
   MachineState& machine_;
   int machine_event_ = -1;
