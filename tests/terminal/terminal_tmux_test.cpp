@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "monitor/typed_text.h"
@@ -74,9 +75,11 @@ enum class Others { stand_in, suite };
 // script: it notes the terminal's modes before and after and the launcher's pid and status.
 class TmuxSession {
  public:
-  // `menu_runs` false: PQMENU.EXE is a file that cannot be started.
+  // `menu_runs` false: PQMENU.EXE is a file that cannot be started. `drive_files` (name and
+  // bytes) are in the drive before the launcher starts.
   TmuxSession(int columns, int rows, const std::string& program = "", bool menu_runs = true,
-              Others others = Others::stand_in) {
+              Others others = Others::stand_in,
+              const std::vector<std::pair<std::string, std::string>>& drive_files = {}) {
     char pattern[] = "/tmp/pq-tmux-XXXXXX";
     folder_ = mkdtemp(pattern);
     fs::create_directory(drive());
@@ -88,6 +91,7 @@ class TmuxSession {
     const bool suite = others == Others::suite;
     fs::create_symlink(suite ? kDisplayer : kStandIn, drive() / "PQSHOW.EXE");
     fs::create_symlink(suite ? kEditor : kStandIn, drive() / "PQEDIT.EXE");
+    for (const auto& [name, bytes] : drive_files) std::ofstream(drive() / name, std::ios::binary) << bytes;
     std::ofstream(folder_ / "tmux.conf") << "set -g default-terminal tmux-256color\n"
                                           << "set -g bell-action any\n";
     std::ofstream(folder_ / "run.sh")
@@ -394,8 +398,7 @@ TEST(TerminalInTmux, TheEditorDrawsBlocksInBrailleAndSavesThePoster) {
 }
 
 TEST(TerminalInTmux, TheDisplayerListsAPosterAndShowsItInBrailleUprightAndTurned) {
-  TmuxSession session(160, 51, "PQSHOW", true, Others::suite);
-  std::ofstream(session.drive() / "CAT.PIC", std::ios::binary) << cat_poster();
+  TmuxSession session(160, 51, "PQSHOW", true, Others::suite, {{"CAT.PIC", cat_poster()}});
   ASSERT_TRUE(session.wait_for([](const auto& rows) { return row_starts_with(rows, 6, U"CAT     .PIC"); }))
       << shown(session.rows());
   // Each direction draws the poster one pixel right of and below where the editor had it:
