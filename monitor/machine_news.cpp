@@ -10,25 +10,20 @@ namespace {
 
 constexpr std::chrono::microseconds kFrame{16'667};
 
-struct Look {
-  uint32_t generation = 0;
-  uint32_t serial = 0;
-  uint32_t own = 0;
-  bool operator==(const Look&) const = default;
-};
-
 }  // namespace
 
-void watch_machine_news(MachineState& machine, const std::atomic<bool>& stopping,
+MachineLook look_at_machine(const MachineState& machine, uint32_t own_news) {
+  return MachineLook{machine.video.generation.load(), machine.speaker.serial.load(), own_news};
+}
+
+void watch_machine_news(MachineState& machine, MachineLook seen,
+                        const std::atomic<bool>& stopping,
                         const std::function<uint32_t()>& own_news,
                         const std::function<void()>& tell) {
-  auto look = [&] {
-    return Look{machine.video.generation.load(), machine.speaker.serial.load(), own_news()};
-  };
-  Look seen = look();
+  auto look = [&] { return look_at_machine(machine, own_news()); };
   while (!stopping.load()) {
     sleep_until_rung(machine, [&] { return stopping.load() || look() != seen; });
-    const Look now = look();
+    const MachineLook now = look();
     if (stopping.load() || now == seen) continue;
     seen = now;
     tell();

@@ -37,13 +37,10 @@ char32_t braille_at(const VideoState& video, int x, int y, int scale_x, int scal
   return braille_of(dots);
 }
 
-void render_exact_graphics(const VideoState& video, TerminalPicture& picture) {
+void render_exact_graphics(const VideoState& video, VideoMode mode, TerminalPicture& picture) {
   const int columns = picture.size.columns;
-  // The character cells that the picture's size was made for (see render_picture).
-  const int cell_columns = columns / kExactCellColumns;
-  const int cell_rows = picture.size.rows / kExactCellRows;
-  for (int row = 0; row < cell_rows; ++row) {
-    for (int column = 0; column < cell_columns; ++column) {
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int column = 0; column < text_width_of(mode); ++column) {
       const CellContent cell = cell_content(video, row, column);
       const bool text = cell.shows == CellShows::character && !is_area_character(cell.code);
       for (int ty = 0; ty < kExactCellRows; ++ty) {
@@ -111,13 +108,14 @@ TerminalView choose_view(VideoMode mode, TerminalSize terminal) {
 }
 
 void render_picture(const VideoState& video, TerminalView view, TerminalPicture& picture) {
-  // The mode is read once: the program may switch it while the monitor renders, and the picture
-  // must keep the size it was made for. A frame torn that way is drawn again at the next change.
+  // The programs may change the mode while the picture is rendered: it is read once, so that
+  // the picture is filled for the size it was made for. A frame torn by the change is drawn
+  // again at the next change of the generation.
   const VideoMode mode = video.mode;
   picture.size = picture_size(mode, view);
   picture.cells.assign(static_cast<size_t>(picture.size.columns) * picture.size.rows, U' ');
   if (is_exact_graphics(mode, view)) {
-    render_exact_graphics(video, picture);
+    render_exact_graphics(video, mode, picture);
   } else {
     render_text_grid(video, picture);
   }

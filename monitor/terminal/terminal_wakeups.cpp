@@ -69,7 +69,8 @@ TerminalWakeups::TerminalWakeups(MachineState& machine) : machine_(machine) {
   machine_event_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (machine_event_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
   catch_signals();
-  watcher_ = std::thread([this] { watch_machine(); });
+  const MachineLook first = look_at_machine(machine_);
+  watcher_ = std::thread([this, first] { watch_machine(first); });
 }
 
 TerminalWakeups::~TerminalWakeups() {
@@ -97,12 +98,12 @@ Wakeup TerminalWakeups::wait(int input_fd) {
   return woken;
 }
 
-void TerminalWakeups::watch_machine() {
+void TerminalWakeups::watch_machine(MachineLook first) {
   // The signals are the loop's: its poll() ends when their handlers run there.
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  watch_machine_news(machine_, stopping_, [] { return 0u; }, [this] {
+  watch_machine_news(machine_, first, stopping_, [] { return 0u; }, [this] {
     if (posted_.exchange(true)) return;  // the loop has not taken the last one: it sees this too
     const uint64_t one = 1;
     ssize_t ignored = write(machine_event_, &one, sizeof one);

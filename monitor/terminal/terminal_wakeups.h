@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "machine/machine_state.h"
+#include "monitor/machine_news.h"
 
 namespace pq {
 
@@ -37,7 +38,8 @@ class TerminalWakeups {
   Wakeup wait(int input_fd);
 
  private:
-  void watch_machine();
+  // `generation` and `serial` are what the monitor's first frame shows at the least.
+  void watch_machine(MachineLook first);
 
   MachineState& machine_;
   int machine_event_ = -1;

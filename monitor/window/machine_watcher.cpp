@@ -27,7 +27,7 @@ MachineWatcher::MachineWatcher(MachineState& machine, pid_t chain, uint32_t even
       event_type_(event_type),
       more_news_(std::move(more_news)),
       stop_fd_(eventfd(0, EFD_CLOEXEC)),
-      machine_thread_([this] { watch_machine(); }),
+      machine_thread_([this, first = look_at_machine(machine, own_news())] { watch_machine(first); }),
       chain_thread_([this] { watch_chain(); }) {}
 
 MachineWatcher::~MachineWatcher() {
@@ -43,10 +43,12 @@ MachineWatcher::~MachineWatcher() {
   if (stop_fd_ >= 0) close(stop_fd_);
 }
 
-void MachineWatcher::watch_machine() {
-  watch_machine_news(
-      machine_, stopping_, [this] { return (chain_ended_.load() ? 1u : 0u) | more_news_() << 1; },
-      [this] { post(); });
+uint32_t MachineWatcher::own_news() const {
+  return (chain_ended_.load() ? 1u : 0u) | more_news_() << 1;
+}
+
+void MachineWatcher::watch_machine(MachineLook first) {
+  watch_machine_news(machine_, first, stopping_, [this] { return own_news(); }, [this] { post(); });
 }
 
 void MachineWatcher::post() {

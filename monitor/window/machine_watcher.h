@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "machine/machine_state.h"
+#include "monitor/machine_news.h"
 
 namespace pq {
 
@@ -31,7 +32,8 @@ class MachineWatcher {
   void event_taken() { posted_.store(false); }
 
  private:
-  void watch_machine();
+  void watch_machine(MachineLook first);
+  uint32_t own_news() const;
   void watch_chain();
   bool chain_has_ended() const;
   void post();

@@ -192,3 +192,34 @@ TEST(Braille, DotsAreNumberedAsUnicodeNumbersThem) {
 
 }  // namespace
 }  // namespace pq
+
+namespace pq {
+namespace {
+
+// The programs change the mode in shared memory whenever they like, also while the monitor
+// renders: the picture must be filled for the size it was made for. In a terminal that shows
+// both graphics modes exactly, a picture made for 320 x 200 pixels and filled for 640 writes
+// far past its end, which the sanitizer build reports at once.
+TEST(TerminalPictureRender, AModeChangedWhileThePictureIsRenderedStaysInsideIt) {
+  std::unique_ptr<MachineState> machine = make_private_machine();
+  VideoState& video = machine->video;
+  std::atomic<bool> stopping{false};
+  std::thread programs([&] {
+    const VideoMode modes[] = {VideoMode::text80, VideoMode::graphics640, VideoMode::graphics320,
+                               VideoMode::text40};
+    while (!stopping.load()) {
+      for (VideoMode mode : modes) std::atomic_ref<VideoMode>(video.mode).store(mode);
+    }
+  });
+  TerminalPicture picture;
+  for (int round = 0; round < 2000; ++round) {
+    const VideoMode seen = std::atomic_ref<VideoMode>(video.mode).load();
+    render_picture(video, choose_view(seen, {320, 51}), picture);
+    ASSERT_EQ(picture.cells.size(), static_cast<size_t>(picture.size.columns) * picture.size.rows);
+  }
+  stopping.store(true);
+  programs.join();
+}
+
+}  // namespace
+}  // namespace pq

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "monitor/typed_text.h"
@@ -33,6 +34,8 @@ using test::ProcessSpec;
 const fs::path kLauncher = PQ_LAUNCHER;
 const fs::path kMenu = PQ_MENU_EXE;
 const fs::path kStandIn = PQ_STAND_IN;
+const fs::path kEditor = PQ_EDIT_EXE;
+const fs::path kDisplayer = PQ_SHOW_EXE;
 constexpr auto kPatience = 30s;
 
 std::string read_whole(const fs::path& path) {
@@ -65,12 +68,18 @@ std::string quoted(const std::string& text) {
   return out + "'";
 }
 
+// What stands in the drive under the names of the editor and the displayer.
+enum class Others { stand_in, suite };
+
 // One tmux server with one session whose first window runs the launcher through a small
 // script: it notes the terminal's modes before and after and the launcher's pid and status.
 class TmuxSession {
  public:
-  // `menu_runs` false: PQMENU.EXE is a file that cannot be started.
-  TmuxSession(int columns, int rows, const std::string& program = "", bool menu_runs = true) {
+  // `menu_runs` false: PQMENU.EXE is a file that cannot be started. `drive_files` (name and
+  // bytes) are in the drive before the launcher starts.
+  TmuxSession(int columns, int rows, const std::string& program = "", bool menu_runs = true,
+              Others others = Others::stand_in,
+              const std::vector<std::pair<std::string, std::string>>& drive_files = {}) {
     char pattern[] = "/tmp/pq-tmux-XXXXXX";
     folder_ = mkdtemp(pattern);
     fs::create_directory(drive());
@@ -79,8 +88,10 @@ class TmuxSession {
     } else {
       std::ofstream(drive() / "PQMENU.EXE") << "not a program\n";
     }
-    fs::create_symlink(kStandIn, drive() / "PQSHOW.EXE");
-    fs::create_symlink(kStandIn, drive() / "PQEDIT.EXE");
+    const bool suite = others == Others::suite;
+    fs::create_symlink(suite ? kDisplayer : kStandIn, drive() / "PQSHOW.EXE");
+    fs::create_symlink(suite ? kEditor : kStandIn, drive() / "PQEDIT.EXE");
+    for (const auto& [name, bytes] : drive_files) std::ofstream(drive() / name, std::ios::binary) << bytes;
     std::ofstream(folder_ / "tmux.conf") << "set -g default-terminal tmux-256color\n"
                                           << "set -g bell-action any\n";
     std::ofstream(folder_ / "run.sh")
@@ -157,6 +168,16 @@ class TmuxSession {
   bool wait_for_format(const std::string& text, const std::string& expected) {
     const auto until = std::chrono::steady_clock::now() + kPatience;
     while (format(text) != expected) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
+
+  // Polls the drive's file until it holds `expected` byte for byte.
+  bool wait_for_file(const std::string& name, const std::string& expected) {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (test::read_whole(drive() / name) != expected) {
       if (std::chrono::steady_clock::now() > until) return false;
       std::this_thread::sleep_for(50ms);
     }
@@ -300,6 +321,116 @@ TEST(TerminalInTmux, ADrawingShowsInBrailleAtItsPixelsAndFollowsAResize) {
   EXPECT_EQ(cell(rows, 39, 0), U'⠈');
   ASSERT_GT(rows.size(), 24u);
   EXPECT_EQ(rows[24], repeated(40, U'⣀')) << "reduced: each cell's bottom dots hold lines 198 and 199";
+}
+
+// A text of 40-column graphics as the exact view shows it: each character in the first of its
+// cell's four terminal columns, trailing blanks cut as capture-pane cuts them.
+std::u32string spread(const std::u32string& text) {
+  std::u32string out;
+  for (char32_t c : text) out += c + std::u32string(3, U' ');
+  while (!out.empty() && out.back() == U' ') out.pop_back();
+  return out;
+}
+
+bool shows_at(const std::vector<std::u32string>& rows, int column, int row, const std::u32string& text) {
+  return row < static_cast<int>(rows.size()) && rows[row].size() >= column + text.size() &&
+         rows[row].compare(static_cast<size_t>(column), text.size(), text) == 0;
+}
+
+// Where a text of the 40-column graphics modes stands in the exact view, for its row and
+// column counted from 1 as the programs count them.
+bool shows_in_mode_1(const std::vector<std::u32string>& rows, int row, int column, const std::u32string& text) {
+  return shows_at(rows, (column - 1) * 4, (row - 1) * 2, spread(text));
+}
+
+struct BrailleCell {
+  int column, row;  // terminal cell: 2 x 4 pixels from (2 * column, 4 * row)
+  char32_t shown;
+};
+
+bool shows_cells(const std::vector<std::u32string>& rows, const std::vector<BrailleCell>& cells) {
+  for (const BrailleCell& c : cells) {
+    if (cell(rows, c.column, c.row) != c.shown) return false;
+  }
+  return true;
+}
+
+// The poster the editor saves after 6, 6, 6, 2, 2 from its start: block (0, 0) never painted,
+// three lines of four, CR LF after each, the end mark and the rest of the record filled.
+std::string cat_poster() {
+  std::string poster = " ***\r\n   *\r\n   *\r\n";
+  return poster + std::string(128 - poster.size(), '\x1a');
+}
+
+TEST(TerminalInTmux, TheEditorDrawsBlocksInBrailleAndSavesThePoster) {
+  TmuxSession session(160, 51, "PQEDIT", true, Others::suite);
+  ASSERT_TRUE(session.wait_for([](const auto& rows) { return shows_in_mode_1(rows, 9, 21, U" W = White Blocks"); }))
+      << shown(session.rows());
+  EXPECT_TRUE(row_starts_with(session.rows(), 50, U"exact view")) << shown(session.rows());
+  // Each move paints the block it lands on; a terminal cell holds 2 x 4 blocks as dots.
+  struct Step {
+    const char* key;
+    BrailleCell changed;
+  };
+  const Step steps[] = {
+      {"6", {0, 0, U'⠈'}},  // (1, 0): the right column's top dot
+      {"6", {1, 0, U'⠁'}},  // (2, 0): the next cell's left top dot
+      {"6", {1, 0, U'⠉'}},  // (3, 0)
+      {"2", {1, 0, U'⠙'}},  // (3, 1)
+      {"2", {1, 0, U'⠹'}},  // (3, 2)
+  };
+  for (const Step& step : steps) {
+    session.send(step.key);
+    ASSERT_TRUE(session.wait_for([&](const auto& rows) { return shows_cells(rows, {step.changed}); }))
+        << step.key << "\n" << shown(session.rows());
+  }
+  EXPECT_EQ(cell(session.rows(), 2, 0), U' ') << "nothing right of the cursor's column";
+
+  session.send("S");
+  ASSERT_TRUE(session.wait_for([](const auto& rows) { return shows_in_mode_1(rows, 23, 20, U"Filename"); }))
+      << shown(session.rows());
+  for (const char* key : {"C", "A", "T", ".", "P", "I", "C", "Enter"}) session.send(key);
+  ASSERT_TRUE(session.wait_for_file("CAT.PIC", cat_poster())) << shown(session.rows());
+  ASSERT_TRUE(session.wait_for([](const auto& rows) { return shows_in_mode_1(rows, 23, 20, U"Line = 2"); }))
+      << "the number of the last row written: " << shown(session.rows());
+  EXPECT_TRUE(shows_cells(session.rows(), {{0, 0, U'⠈'}, {1, 0, U'⠹'}})) << "the picture stays";
+
+  session.send("E");
+  EXPECT_TRUE(session.wait_for_text(U"The Pixelquilter Development System.")) << shown(session.rows());
+}
+
+TEST(TerminalInTmux, TheDisplayerListsAPosterAndShowsItInBrailleUprightAndTurned) {
+  TmuxSession session(160, 51, "PQSHOW", true, Others::suite, {{"CAT.PIC", cat_poster()}});
+  ASSERT_TRUE(session.wait_for([](const auto& rows) { return row_starts_with(rows, 6, U"CAT     .PIC"); }))
+      << shown(session.rows());
+  // Each direction draws the poster one pixel right of and below where the editor had it:
+  // upright its k-th character of line r at (k, r), turned at (r, k).
+  struct Way {
+    const char* key;
+    std::vector<BrailleCell> cells;
+  };
+  const Way ways[] = {
+      {"1", {{0, 0, U' '}, {1, 0, U'⠒'}, {2, 0, U'⡆'}, {0, 1, U' '}}},
+      {"2", {{0, 0, U'⢠'}, {0, 1, U'⠈'}, {1, 1, U'⠉'}, {1, 0, U' '}}},
+  };
+  for (const Way& way : ways) {
+    ASSERT_TRUE(session.wait_for_text(U"Picture Name :")) << shown(session.rows());
+    for (const char* key : {"C", "A", "T", "Enter"}) session.send(key);
+    ASSERT_TRUE(session.wait_for_text(U"Pick the direction of print")) << shown(session.rows());
+    session.send(way.key);
+    ASSERT_TRUE(session.wait_for([&](const auto& rows) {
+      return shows_cells(rows, way.cells) && row_starts_with(rows, 50, U"exact view");
+    })) << way.key << "\n" << shown(session.rows());
+    const auto rows = session.rows();
+    for (int row = 0; row < 50; ++row) {
+      EXPECT_LE(row < static_cast<int>(rows.size()) ? rows[row].size() : 0u, row < 2 ? 3u : 0u)
+          << "nothing drawn beyond the poster, row " << row << "\n" << shown(rows);
+    }
+    session.send("Space");
+  }
+  ASSERT_TRUE(session.wait_for_text(U"Picture Name :")) << shown(session.rows());
+  for (const char* key : {"E", "X", "I", "T", "Enter"}) session.send(key);
+  EXPECT_TRUE(session.wait_for_text(U"The Pixelquilter Development System.")) << shown(session.rows());
 }
 
 TEST(TerminalInTmux, TheBeepRingsTheTerminalsBell) {
