@@ -6,10 +6,6 @@
 
 namespace pq {
 
-Text::Text(const char* literal) : bytes_(literal) {
-  if (bytes_.size() > kMaxTextLength) raise_error(kIllegalFunctionCall);
-}
-
 Text::Text(std::string bytes) : bytes_(std::move(bytes)) {
   if (bytes_.size() > kMaxTextLength) raise_error(kIllegalFunctionCall);
 }

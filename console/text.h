@@ -21,7 +21,10 @@ class Text {
   Text() = default;
   // From a literal of the program's own: "Poster Name :". Implicit, so that a program line reads
   // like the program it is.
-  Text(const char* literal);  // NOLINT(google-explicit-constructor)
+  // Inline, so that the length of a literal is known where it is written.
+  Text(const char* literal) : bytes_(literal) {  // NOLINT(google-explicit-constructor)
+    if (bytes_.size() > kMaxTextLength) [[unlikely]] raise_illegal_function_call();
+  }
   // From bytes; more than 32767 of them is error 5.
   explicit Text(std::string bytes);
   // One character: never too long, and short enough to live inside the text without the heap.
@@ -39,6 +42,13 @@ class Text {
 
   // Inline, first character first: the programs compare one-character texts several times for
   // every character of a poster, and most comparisons differ at once.
+  // A text against a literal of the program's own (`key == "*"`) without making a Text of the
+  // literal: the same characters up to its first code 0, as the literal's Text would hold.
+  template <size_t N>
+  friend bool operator==(const Text& a, const char (&literal)[N]) {
+    const size_t length = std::char_traits<char>::length(literal);
+    return a.bytes_.size() == length && std::memcmp(a.bytes_.data(), literal, length) == 0;
+  }
   friend bool operator==(const Text& a, const Text& b) {
     const size_t length = a.bytes_.size();
     if (length != b.bytes_.size()) return false;
