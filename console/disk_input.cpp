@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <system_error>
@@ -13,7 +14,9 @@
 namespace pq {
 namespace {
 
-class DiskRecords : public ByteSource {
+// The records are read from the disk a batch at a time, so that a large file costs one read for
+// many records; what the batch holds is record after record as the disk has them.
+class DiskRecords final : public ByteSource {
  public:
   explicit DiskRecords(const std::string& path) {
     fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -22,42 +25,49 @@ class DiskRecords : public ByteSource {
       if (errno == ENOENT) raise_error(kFileNotFound);
       raise_host_error(std::system_error(errno, std::generic_category()), DiskAction::read);
     }
-    load_next_record();
+    load_next_records();
   }
   ~DiskRecords() override { close(fd_); }
   DiskRecords(const DiskRecords&) = delete;
   DiskRecords& operator=(const DiskRecords&) = delete;
 
   int peek() override {
-    if (position_ == kRecordSize && have_record_) load_next_record();
-    if (!have_record_) return kNoByte;
-    const uint8_t byte = record_[static_cast<size_t>(position_)];
+    if (position_ == loaded_ && loaded_ > 0) load_next_records();
+    if (loaded_ == 0) return kNoByte;
+    const uint8_t byte = records_[position_];
     return byte == kEndOfFileMark ? kNoByte : byte;
   }
 
   void take() override { ++position_; }
 
+  void skip_line_feed() override {
+    if (peek() == '\n') take();
+  }
+
  private:
+  static constexpr size_t kBatchSize = 32 * kRecordSize;
+
   // A last record that the disk holds only in part reads as if padded with bytes 0.
-  void load_next_record() {
-    record_.fill(0);
+  void load_next_records() {
     size_t got = 0;
-    while (got < record_.size()) {
-      ssize_t n = pread(fd_, record_.data() + got, record_.size() - got, next_offset_ + static_cast<off_t>(got));
+    while (got < kBatchSize) {
+      ssize_t n = pread(fd_, records_.data() + got, kBatchSize - got, next_offset_ + static_cast<off_t>(got));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) raise_host_error(std::system_error(errno, std::generic_category()), DiskAction::read);
       if (n == 0) break;
       got += static_cast<size_t>(n);
     }
-    have_record_ = got > 0;
     next_offset_ += static_cast<off_t>(got);
+    loaded_ = (got + kRecordSize - 1) / kRecordSize * kRecordSize;
+    std::fill(records_.begin() + static_cast<std::ptrdiff_t>(got),
+              records_.begin() + static_cast<std::ptrdiff_t>(loaded_), uint8_t{0});
     position_ = 0;
   }
 
   int fd_ = -1;
-  std::array<uint8_t, kRecordSize> record_{};
-  int position_ = 0;
-  bool have_record_ = false;
+  std::array<uint8_t, kBatchSize> records_{};
+  size_t position_ = 0;
+  size_t loaded_ = 0;  // whole records; 0 once the disk has no more
   off_t next_offset_ = 0;
 };
 
@@ -67,7 +77,7 @@ class DiskInput : public FileChannel {
 
   Text read_line() override {
     if (records_.peek() == ByteSource::kNoByte) raise_error(kInputPastEnd);
-    return read_text_line(records_);
+    return read_text_line_from(records_);
   }
 
   bool at_end() override { return records_.peek() == ByteSource::kNoByte; }

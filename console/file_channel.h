@@ -55,6 +55,29 @@ class ByteSource {
 // 255 characters; the end of the data ends the line.
 Text read_text_line(ByteSource& source);
 
+// The same rules over any source with `peek`, `take` and `skip_line_feed`; a source of a final
+// class has them inline, which a disk file read byte by byte wants.
+template <class Source>
+Text read_text_line_from(Source& source) {
+  constexpr int kCarriageReturn = '\r';
+  constexpr int kLineFeed = '\n';
+  std::string line;
+  bool after_lone_line_feed = false;
+  while (line.size() < static_cast<size_t>(kLongestFileLine)) {
+    const int byte = source.peek();
+    if (byte == ByteSource::kNoByte) break;
+    source.take();
+    if (byte == 0) continue;
+    if (byte == kCarriageReturn && !after_lone_line_feed) {
+      source.skip_line_feed();
+      break;
+    }
+    after_lone_line_feed = byte == kLineFeed;
+    line.push_back(static_cast<char>(byte));
+  }
+  return Text(std::move(line));
+}
+
 std::unique_ptr<FileChannel> open_disk_input(const std::string& path);
 // A save of `host_name` in `folder` that replaces any file of that name only when closed.
 // `kept_text` starts it (an append keeps the text of the old file).

@@ -3,25 +3,7 @@
 
 namespace pq {
 
-Text read_text_line(ByteSource& source) {
-  constexpr int kCarriageReturn = '\r';
-  constexpr int kLineFeed = '\n';
-  std::string line;
-  bool after_lone_line_feed = false;
-  while (line.size() < static_cast<size_t>(kLongestFileLine)) {
-    const int byte = source.peek();
-    if (byte == ByteSource::kNoByte) break;
-    source.take();
-    if (byte == 0) continue;
-    if (byte == kCarriageReturn && !after_lone_line_feed) {
-      source.skip_line_feed();
-      break;
-    }
-    after_lone_line_feed = byte == kLineFeed;
-    line.push_back(static_cast<char>(byte));
-  }
-  return Text(std::move(line));
-}
+Text read_text_line(ByteSource& source) { return read_text_line_from(source); }
 
 // What a channel does not allow. The operations check the mode first, so these are only the
 // last word.

@@ -56,15 +56,16 @@ void reset_for_restart(Console& console) {
 
 }  // namespace
 
+void Program::run_lines(Console& console, int line) { run_lines_of(*this, console, line); }
+
 int run_program(Console& console, const ProgramFactory& make_program) {
   console.trap() = ErrorTrap{};
   std::unique_ptr<Program> program = make_program(console);
   int line = 1;
   for (;;) {
     try {
-      console.set_current_line(line);
-      line = program->run_line(line);
-      if (line == kPastLastLine) return end_normally(console);
+      program->run_lines(console, line);
+      return end_normally(console);
     } catch (const ConsoleError& error) {
       const int failed_line = console.current_line();
       if (!trap_error(console.trap(), error.number, failed_line)) {

@@ -16,11 +16,24 @@ class Program {
  public:
   virtual ~Program() = default;
   virtual int run_line(int line) = 0;
+  // Runs the lines from `line` on, each made the console's current line before it runs, until
+  // the program runs off its end; errors and requests leave by exception with the failing line
+  // current. A program of a final class overrides it with `run_lines_of(*this, ...)`, so that
+  // its lines run without a call of their own each.
+  virtual void run_lines(Console& console, int line);
 };
 
 // What `run_line` gives after the program's last line: running off the end ends the program as
 // `end_program` does.
 inline constexpr int kPastLastLine = 0;
+
+template <class ProgramType>
+void run_lines_of(ProgramType& program, Console& console, int line) {
+  while (line != kPastLastLine) {
+    console.set_current_line(line);
+    line = program.run_line(line);
+  }
+}
 
 using ProgramFactory = std::function<std::unique_ptr<Program>(Console&)>;
 

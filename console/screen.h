@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "console/text.h"
 #include "machine/machine_state.h"
+#include "console/video_memory.h"
+#include "machine/video_modes.h"
 
 namespace pq {
 
@@ -42,9 +45,20 @@ class Screen {
   // empty text, after the idle wait below.
   Text poll_key();
 
-  void set_pixel(int x, int y);
-  void clear_pixel(int x, int y);
-  int16_t pixel_at(int x, int y);
+  // Inline up to the pixel: the programs paint and read once for every block of a poster, and
+  // most paints find the colour already there.
+  void set_pixel(int x, int y) { paint_pixel(x, y, foreground_colour_of(machine_.video.mode)); }
+  void clear_pixel(int x, int y) { paint_pixel(x, y, 0); }
+  // The colour of a pixel; -1 off the screen.
+  int16_t pixel_at(int x, int y) {
+    require_graphics_mode();
+    if (!on_screen(x, y)) return -1;
+    return machine_.video.pixels[y][x];
+  }
+  // The pixel lines first_line to first_line + count - 1, whole, appended to `lines` line after
+  // line: what `pixel_at` gives for each of their pixels, read at once. Lines off the screen
+  // add nothing.
+  void copy_pixel_lines(int first_line, int count, std::vector<uint8_t>& lines);
 
   // The one rule by which every character reaches the screen: a glyph drawn at the cursor, or a
   // control code (7, 9, 10, 12, 13, 28, 29) acted on.
@@ -76,8 +90,22 @@ class Screen {
   void wait_for_earlier_tone();
   void finish_item(ItemEnd end);
   void go_to_next_zone();
-  void paint_pixel(int x, int y, uint8_t colour);
-  void require_graphics_mode() const;
+  void paint_pixel(int x, int y, uint8_t colour) {
+    require_graphics_mode();
+    // Off the screen nothing is painted, and that is no error.
+    if (!on_screen(x, y)) return;
+    uint8_t& pixel = machine_.video.pixels[y][x];
+    if (pixel == colour) return;
+    pixel = colour;
+    tell_picture_changed();
+  }
+  bool on_screen(int x, int y) const {
+    return x >= 0 && x < pixel_width_of(machine_.video.mode) && y >= 0 && y < kPixelRows;
+  }
+  void require_graphics_mode() const {
+    if (!is_graphics_mode(machine_.video.mode)) [[unlikely]] raise_illegal_function_call();
+  }
+  void tell_picture_changed();
 
   MachineState& machine_;
   VideoMode start_mode_ = VideoMode::text80;

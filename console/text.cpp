@@ -6,10 +6,6 @@
 
 namespace pq {
 
-Text::Text(const char* literal) : bytes_(literal) {
-  if (bytes_.size() > kMaxTextLength) raise_error(kIllegalFunctionCall);
-}
-
 Text::Text(std::string bytes) : bytes_(std::move(bytes)) {
   if (bytes_.size() > kMaxTextLength) raise_error(kIllegalFunctionCall);
 }
@@ -19,35 +15,24 @@ Text operator+(const Text& a, const Text& b) {
   return Text(a.bytes() + b.bytes());
 }
 
-Text char_text(int code) {
-  if (code < 0 || code > 255) raise_error(kIllegalFunctionCall);
-  return Text(std::string(1, static_cast<char>(code)));
-}
-
 Text repeat_char(int count, int code) {
   if (count < 0 || count > kMaxTextLength) raise_error(kIllegalFunctionCall);
   return Text(std::string(static_cast<size_t>(count), static_cast<char>(code & 0xFF)));
 }
-
-int text_length(const Text& text) { return text.length(); }
 
 Text left_part(const Text& text, int count) {
   if (count < 0) raise_error(kIllegalFunctionCall);
   return Text(text.bytes().substr(0, static_cast<size_t>(count)));
 }
 
-Text middle_part(const Text& text, int start, int count) {
+void raise_illegal_function_call() { raise_error(kIllegalFunctionCall); }
+void raise_overflow() { raise_error(kOverflow); }
+
+Text middle_part_of_many(const Text& text, int start, int count) {
   // A negative count is refused like every other negative count of the text operations.
   if (start < 1 || count < 0) raise_error(kIllegalFunctionCall);
   if (start > text.length()) return Text();
   return Text(text.bytes().substr(static_cast<size_t>(start - 1), static_cast<size_t>(count)));
-}
-
-int16_t nearest_integer(double value) {
-  double rounded = std::round(value);  // halves away from zero
-  // Written so that a NaN fails the test too.
-  if (!(rounded >= -32768.0 && rounded <= 32767.0)) raise_error(kOverflow);
-  return static_cast<int16_t>(rounded);
 }
 
 float real_sum(float a, float b) {

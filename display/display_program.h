@@ -32,10 +32,11 @@ inline constexpr int kCharacterTestLine = 21;   // is the character a blank one?
 inline constexpr int kNotBlankLine = 22;
 inline constexpr int kBlankLine = 23;
 
-class DisplayProgram : public Program {
+class DisplayProgram final : public Program {
  public:
   explicit DisplayProgram(Console& console) : con(console) {}
   int run_line(int line) override;
+  void run_lines(Console& console, int first_line) override { run_lines_of(*this, console, first_line); }
 
  private:
   // Where a line of the character loop goes on when it runs again: lines 13 and 18 are entered

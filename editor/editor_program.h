@@ -27,10 +27,11 @@ inline constexpr int kLastLine = 54;
 
 enum class BlockColour { black, white };
 
-class EditorProgram : public Program {
+class EditorProgram final : public Program {
  public:
   explicit EditorProgram(Console& console) : con(console) {}
   int run_line(int line) override;
+  void run_lines(Console& console, int first_line) override { run_lines_of(*this, console, first_line); }
 
  private:
   int run_drawing_line(int line);

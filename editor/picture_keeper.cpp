@@ -12,22 +12,24 @@ constexpr int kScrollingPixelLines = 24 * 8;
 void PictureKeeper::keep(Screen& screen) {
   width_ = screen.text_width() * 8;
   colours_.clear();
-  colours_.reserve(static_cast<size_t>(width_ * kScrollingPixelLines));
-  for (int y = 0; y < kScrollingPixelLines; ++y) {
-    for (int x = 0; x < width_; ++x) colours_.push_back(screen.pixel_at(x, y));
-  }
+  screen.copy_pixel_lines(0, kScrollingPixelLines, colours_);
 }
 
 void PictureKeeper::put_back(Screen& screen) const {
-  auto colour = colours_.begin();
-  for (int y = 0; y < kScrollingPixelLines && colour != colours_.end(); ++y) {
-    for (int x = 0; x < width_; ++x, ++colour) {
-      if (screen.pixel_at(x, y) == *colour) continue;
-      if (*colour == 0) {
-        screen.clear_pixel(x, y);
-      } else {
-        screen.set_pixel(x, y);
-      }
+  if (colours_.empty()) return;
+  // What the screen holds now, read before anything is repainted: a repaint changes only its
+  // own pixel.
+  std::vector<uint8_t> now;
+  screen.copy_pixel_lines(0, kScrollingPixelLines, now);
+  for (size_t index = 0; index < colours_.size() && index < now.size(); ++index) {
+    const uint8_t colour = colours_[index];
+    if (now[index] == colour) continue;
+    const int x = static_cast<int>(index % static_cast<size_t>(width_));
+    const int y = static_cast<int>(index / static_cast<size_t>(width_));
+    if (colour == 0) {
+      screen.clear_pixel(x, y);
+    } else {
+      screen.set_pixel(x, y);
     }
   }
 }

@@ -19,7 +19,7 @@ class PictureKeeper {
 
  private:
   int width_ = 0;
-  std::vector<int16_t> colours_;  // row after row of pixels, from the top left
+  std::vector<uint8_t> colours_;  // row after row of pixels, from the top left
 };
 
 }  // namespace pq::editor

@@ -40,6 +40,8 @@ TEST(TextOperations, Results) {
       {"left_part 1", [] { return left_part("AB", 1); }, "A"},
       {"left_part beyond the end", [] { return left_part("AB", 5); }, "AB"},
       {"middle_part from 1", [] { return middle_part("ABC", 1, 1); }, "A"},
+      {"middle_part of one in the middle", [] { return middle_part("ABC", 2, 1); }, "B"},
+      {"middle_part of one at the end", [] { return middle_part("ABC", 3, 1); }, "C"},
       {"middle_part count cut", [] { return middle_part("ABC", 2, 9); }, "BC"},
       {"middle_part just past the end", [] { return middle_part("AB", 3, 1); }, ""},
       {"middle_part far past the end", [] { return middle_part("AB", 300, 1); }, ""},
@@ -110,6 +112,8 @@ TEST(NearestInteger, HalvesGoAwayFromZero) {
   } cases[] = {
       {2.5, 3},   {-2.5, -3},         {0.5, 1},        {-0.5, -1},        {0.49, 0},
       {1.5, 2},   {-1.49, -1},        {32767.4, 32767}, {-32768.4, -32768}, {0.0, 0},
+      // Just below a half, and the last values inside the range either side.
+      {0.49999999999999994, 0}, {-0.49999999999999994, 0}, {32767.499, 32767}, {-32768.499, -32768},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
