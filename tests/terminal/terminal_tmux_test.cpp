@@ -38,12 +38,7 @@ const fs::path kEditor = PQ_EDIT_EXE;
 const fs::path kDisplayer = PQ_SHOW_EXE;
 constexpr auto kPatience = 30s;
 
-std::string read_whole(const fs::path& path) {
-  std::ifstream in(path);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using test::read_whole;
 
 // This environment without a display, a surrounding tmux or a locale that is not UTF-8.
 std::vector<std::string> tmux_environment() {

@@ -28,6 +28,7 @@
 #include "monitor/window/native_frame.h"
 #include "monitor/window/picture_layout.h"
 #include "tests/support/save_watch.h"
+#include "tests/support/temp_folder.h"
 #include "tests/window/png_reader.h"
 #include "tests/window/x_window.h"
 
@@ -413,14 +414,9 @@ class LauncherWindowTest : public XServerTest {
     fs::remove(keys);
     std::optional<NativeFrame> picture;
     // The menu draws in the 640 x 200 mode, whose dump has the pixels.
-    if (status == 0) picture = picture_of_pbm(read_file(dumps / "final.pbm"));
+    if (status == 0) picture = picture_of_pbm(test::read_host_file(dumps / "final.pbm"));
     fs::remove_all(dumps);
     return picture;
-  }
-
-  static std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
   // A graphics mode's dump: the pixels, 1 for white.
@@ -517,7 +513,7 @@ class RecordedSessionTest : public LauncherWindowTest {
   ::testing::AssertionResult screenshot_shows_dump(const fs::path& shot, const fs::path& pbm) {
     ReadPng png = read_png(shot);
     if (!png.ok) return ::testing::AssertionFailure() << shot << " is no PNG";
-    std::optional<NativeFrame> dumped = picture_of_pbm(read_file(pbm));
+    std::optional<NativeFrame> dumped = picture_of_pbm(test::read_host_file(pbm));
     if (!dumped) return ::testing::AssertionFailure() << "no dump " << pbm;
     std::optional<NativeFrame> shown = scaled_back(WindowPicture{png.width, png.height, png.pixels}, dumped->width);
     if (!shown) return ::testing::AssertionFailure() << shot << " does not scale back";
@@ -555,7 +551,7 @@ TEST_F(RecordedSessionTest, ARecordedSessionReplaysHeadlessToTheSameScreens) {
   leave_through_the_menu();
   ASSERT_FALSE(HasFailure());
 
-  const std::string recorded = read_file(record);
+  const std::string recorded = test::read_host_file(record);
   for (const char* dump : {"<dump PQSHOT01>\n", "<dump PQSHOT04>\n", "CAT.PIC<Enter>"}) {
     EXPECT_NE(recorded.find(dump), std::string::npos) << dump << " is not in the record:\n" << recorded;
   }
@@ -575,8 +571,8 @@ TEST_F(RecordedSessionTest, ARecordedSessionReplaysHeadlessToTheSameScreens) {
     SCOPED_TRACE(shot.filename().string());
     EXPECT_TRUE(screenshot_shows_dump(shot, dumps / (shot.stem().string() + ".pbm")));
   }
-  EXPECT_EQ(read_file(drive_ / "CAT.PIC"), read_file(replay_drive / "CAT.PIC"));
-  EXPECT_GE(read_file(replay_drive / "CAT.PIC").size(), 128u);
+  EXPECT_EQ(test::read_host_file(drive_ / "CAT.PIC"), test::read_host_file(replay_drive / "CAT.PIC"));
+  EXPECT_GE(test::read_host_file(replay_drive / "CAT.PIC").size(), 128u);
 }
 
 // --keys in the window: the script plays as a demonstration, its dumps are written, and then the
@@ -604,7 +600,7 @@ TEST_F(RecordedSessionTest, ADemonstrationPlaysThenThePersonTakesOver) {
   leave_through_the_menu();
   ASSERT_FALSE(HasFailure());
 
-  EXPECT_EQ(read_file(record), "366666\n<dump drawn>\n2\n<dump PQSHOT01>\ne4\n");
+  EXPECT_EQ(test::read_host_file(record), "366666\n<dump drawn>\n2\n<dump PQSHOT01>\ne4\n");
   EXPECT_TRUE(fs::exists(dumps / "PQSHOT01.txt")) << "a screenshot is a dump too where --dump is given";
   EXPECT_TRUE(screenshot_shows_dump(shot, dumps / "PQSHOT01.pbm"));
   fs::remove(script);
@@ -639,7 +635,7 @@ TEST_F(LauncherWindowTest, ClosingTheWindowDuringASaveLeavesThePosterWhole) {
     x_->request_close(x_window());
     EXPECT_TRUE(exit_status_within(launcher_pid_, milliseconds(10000)).has_value()) << "the launcher still runs";
     launcher_pid_ = -1;
-    const std::string poster = read_file(drive_ / "CAT.PIC");
+    const std::string poster = test::read_host_file(drive_ / "CAT.PIC");
     EXPECT_TRUE(poster == old_poster || is_whole_save(poster)) << poster.size() << " bytes";
     struck_half_way = poster == old_poster && !save_leftovers(drive_).empty();
     for (const std::string& leftover : save_leftovers(drive_)) fs::remove(drive_ / leftover);
