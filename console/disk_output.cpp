@@ -5,7 +5,7 @@
 #include "console/console_error.h"
 #include "console/file_channel.h"
 #include "console/host_errors.h"
-#include "machine/replacing_file.h"
+#include "host/replacing_file.h"
 
 namespace pq {
 namespace {

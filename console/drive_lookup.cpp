@@ -4,7 +4,7 @@
 
 #include "console/console_error.h"
 #include "console/host_errors.h"
-#include "machine/disk_drives.h"
+#include "host/disk_drives.h"
 
 namespace pq {
 

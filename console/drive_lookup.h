@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/dos_names.h"
+#include "host/dos_names.h"
 
 namespace pq {
 

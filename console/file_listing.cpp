@@ -6,7 +6,7 @@
 #include "console/disk_files.h"
 #include "console/drive_lookup.h"
 #include "console/screen.h"
-#include "machine/replacing_file.h"
+#include "host/replacing_file.h"
 
 namespace pq {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "console/console_error.h"
-#include "machine/disk_drives.h"
+#include "host/disk_drives.h"
 
 namespace pq {
 namespace {

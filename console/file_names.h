@@ -5,7 +5,7 @@
 #include <array>
 
 #include "console/text.h"
-#include "machine/dos_names.h"
+#include "host/dos_names.h"
 
 namespace pq {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/text.h"
-#include "machine/program_loader.h"
+#include "host/program_loader.h"
 
 namespace pq {
 

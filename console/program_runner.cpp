@@ -4,7 +4,7 @@
 
 #include "console/control_flow.h"
 #include "machine/speaker.h"
-#include "machine/standalone.h"
+#include "host/standalone.h"
 
 namespace pq {
 

@@ -8,7 +8,7 @@
 #include "console/control_flow.h"
 #include "console/program_control.h"
 #include "console/screen.h"
-#include "machine/dos_names.h"
+#include "host/dos_names.h"
 
 namespace pq {
 

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "machine/replacing_file.h"
+#include "host/replacing_file.h"
 
 namespace pq {
 namespace {

@@ -13,7 +13,7 @@
 #include "console/console_error.h"
 #include "console/file_names.h"
 #include "console/text.h"
-#include "machine/dos_names.h"
+#include "host/dos_names.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "machine/program_loader.h"
+#include "host/program_loader.h"
 #include "machine/shared_machine.h"
 #include "tests/support/temp_folder.h"
 

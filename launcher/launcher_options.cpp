@@ -1,0 +1,257 @@
+#include "launcher/launcher_options.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "monitor/terminal/terminal_picture.h"
+#include "monitor/window/pc_key_map.h"
+
+namespace pq {
+namespace {
+
+constexpr double kLongestTimeoutSeconds = 24.0 * 3600;
+
+// Seconds written as digits with at most one decimal point: "30", "0.5", "2.".
+bool is_decimal(const std::string& text) {
+  int digits = 0;
+  int points = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.') {
+      ++points;
+    } else {
+      return false;
+    }
+  }
+  return digits > 0 && points <= 1;
+}
+
+std::optional<std::chrono::milliseconds> timeout_of(const std::string& text) {
+  if (!is_decimal(text)) return std::nullopt;
+  double seconds = std::strtod(text.c_str(), nullptr);
+  if (seconds <= 0 || seconds > kLongestTimeoutSeconds) return std::nullopt;
+  return std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
+}
+
+// "D=/home/me/posters": a drive letter A to Y other than C, "=", a folder.
+std::optional<std::pair<char, std::string>> drive_mount_of(const std::string& text) {
+  if (text.size() < 3 || text[1] != '=') return std::nullopt;
+  char letter = text[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Y' || letter == 'C') return std::nullopt;
+  return std::pair<char, std::string>{letter, text.substr(2)};
+}
+
+class OptionReader {
+ public:
+  explicit OptionReader(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+
+  std::variant<LauncherOptions, UsageError> read() {
+    bool options_ended = false;
+    bool have_program = false;
+    for (index_ = 0; index_ < arguments_.size() && !error_; ++index_) {
+      const std::string& argument = arguments_[index_];
+      if (!options_ended && argument == "--") {
+        options_ended = true;
+      } else if (!options_ended && argument.size() > 1 && argument[0] == '-') {
+        option(argument);
+      } else if (have_program) {
+        error_ = UsageError{"only one PROGRAM can be given; \"" + argument + "\" is one too many"};
+      } else {
+        options_.program = argument;
+        have_program = true;
+      }
+    }
+    if (error_) return *error_;
+    const bool watched = options_.monitor && *options_.monitor != MonitorKind::headless;
+    if (options_.timeout && (watched || options_.record)) {
+      return UsageError{"--timeout is for the headless monitor only"};
+    }
+    if (options_.record && options_.monitor == MonitorKind::headless) {
+      return UsageError{"--record is for the window and the terminal monitor: the headless monitor types only its script"};
+    }
+    return options_;
+  }
+
+ private:
+  void option(const std::string& argument) {
+    std::string name = argument;
+    std::optional<std::string> inline_value;
+    if (size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string::npos) {
+      name = argument.substr(0, equals);
+      inline_value = argument.substr(equals + 1);
+    }
+    if (name == "--help" || name == "-h") return flag(name, inline_value, options_.help);
+    if (name == "--version") return flag(name, inline_value, options_.version);
+    if (name == "--drive") {
+      std::optional<std::string> value = inline_value ? inline_value : next_value(name);
+      if (value) drive(*value);
+      return;
+    }
+    if (name == "--dir" || name == "--monitor" || name == "--keys" || name == "--dump" ||
+        name == "--timeout" || name == "--printer" || name == "--printer-fault" ||
+        name == "--record") {
+      std::optional<std::string> value = inline_value ? inline_value : next_value(name);
+      if (value) valued(name, *value);
+      return;
+    }
+    error_ = UsageError{"unknown option " + name};
+  }
+
+  void flag(const std::string& name, const std::optional<std::string>& value, bool& target) {
+    if (value) {
+      error_ = UsageError{name + " takes no value"};
+      return;
+    }
+    target = true;
+  }
+
+  std::optional<std::string> next_value(const std::string& name) {
+    if (index_ + 1 >= arguments_.size()) {
+      error_ = UsageError{name + " needs a value"};
+      return std::nullopt;
+    }
+    return arguments_[++index_];
+  }
+
+  void valued(const std::string& name, const std::string& value) {
+    if (value.empty()) {
+      error_ = UsageError{name + " needs a value"};
+    } else if (name == "--dir") {
+      options_.dir = value;
+    } else if (name == "--keys") {
+      options_.keys = value;
+    } else if (name == "--dump") {
+      options_.dump = value;
+    } else if (name == "--record") {
+      options_.record = value;
+    } else if (name == "--monitor") {
+      options_.monitor = monitor_kind_named(value);
+      if (!options_.monitor) {
+        error_ = UsageError{"--monitor is window, terminal or headless, not \"" + value + "\""};
+      }
+    } else if (name == "--printer") {
+      options_.printer = printer_choice_named(value);
+      if (!options_.printer) {
+        error_ = UsageError{"--printer is file:PATH, lp, lp:QUEUE or none, not \"" + value + "\""};
+      }
+    } else if (name == "--printer-fault") {
+      options_.printer_fault = printer_fault_named(value);
+      if (!options_.printer_fault) {
+        error_ = UsageError{"--printer-fault is timeout@N, fault@N or paper@N, not \"" + value + "\""};
+      }
+    } else if (name == "--timeout") {
+      options_.timeout = timeout_of(value);
+      if (!options_.timeout) {
+        error_ = UsageError{"--timeout needs a number of seconds above 0 and at most 86400, not \"" + value + "\""};
+      }
+    }
+  }
+
+  void drive(const std::string& value) {
+    std::optional<std::pair<char, std::string>> mount = drive_mount_of(value);
+    if (!mount) {
+      error_ = UsageError{"--drive needs LETTER=DIR with a letter from A to Y other than C (C: is the drive folder), not \"" + value + "\""};
+    } else if (!options_.drives.emplace(*mount).second) {
+      error_ = UsageError{std::string("--drive ") + mount->first + ": is given twice"};
+    }
+  }
+
+  const std::vector<std::string>& arguments_;
+  size_t index_ = 0;
+  LauncherOptions options_;
+  std::optional<UsageError> error_;
+};
+
+}  // namespace
+
+std::variant<LauncherOptions, UsageError> parse_launcher_options(
+    const std::vector<std::string>& arguments) {
+  return OptionReader(arguments).read();
+}
+
+std::optional<MonitorKind> monitor_kind_named(const std::string& name) {
+  if (name == "window") return MonitorKind::window;
+  if (name == "terminal") return MonitorKind::terminal;
+  if (name == "headless") return MonitorKind::headless;
+  return std::nullopt;
+}
+
+const char* name_of(MonitorKind kind) {
+  switch (kind) {
+    case MonitorKind::window: return "window";
+    case MonitorKind::terminal: return "terminal";
+    case MonitorKind::headless: return "headless";
+  }
+  return "?";
+}
+
+std::string launcher_help(const std::string& default_drive_folder) {
+  return R"(Usage: pixelquilter [OPTIONS] [PROGRAM]
+
+Starts the Pixelquilter suite on its virtual PC: PROGRAM (a DOS name, by default PQMENU.EXE)
+is looked for in the drive folder and run; the programs start one another from there.
+
+Options:
+  --dir DIR         the folder that is the current directory of the virtual disk, used as it
+                    is; the programs see only this folder. Without --dir the launcher uses its
+                    own drive folder for your posters, $XDG_DATA_HOME/pixelquilter/drive or
+                    else ~/.local/share/pixelquilter/drive, here
+                      )" + default_drive_folder + R"(
+                    which it creates and links the suite's three programs into; it is
+                    given the sample posters once, never over a file of yours.
+  --drive L=DIR     mounts DIR as drive L: of the virtual disk (a letter from A to Y other
+                    than C, which is the drive folder); may be given for several letters.
+                    The programs reach a file there as L:NAME.EXT; a letter with no drive
+                    is "Disk not Ready".
+  --monitor KIND    how the machine is shown: window, terminal or headless. By default a
+                    window where a display can be opened, else the terminal when standard
+                    output is one; the headless monitor only when asked for.
+  --keys FILE       the key script to type (- for standard input). Headless it is typed as
+                    fast as the programs take it; in the window and the terminal it plays
+                    as a demonstration, one key at a time, and your own keys are taken once
+                    it has played out. Without --monitor or --record it chooses headless.
+  --dump DIR        the folder that screen dumps are written to: the script's <dump NAME>,
+                    and in the window and the terminal also every screenshot or dump key
+  --timeout SECONDS headless: the longest run, 30 by default; then the programs and what
+                    they started are ended (SIGKILL a second after SIGTERM) with exit
+                    status 124
+  --record FILE     window and terminal: writes every key typed into FILE as a key script,
+                    as it is typed, with <dump NAME> wherever a screenshot (F12 in the
+                    window, PQSHOT01 ...) or a dump ()" + std::string(kTerminalDumpKey) + R"( in the terminal, shot01 ...)
+                    was taken; pixelquilter --keys FILE --dump DIR plays it again headless
+  --printer WHERE   what LPT1 is. file:PATH appends everything printed to PATH; lp prints
+                    each print run as one raw job on the default CUPS queue, lp:QUEUE on
+                    that queue (through the lp command); none gives the machine no printer
+                    port, so printing is "Device Unavailable". By default lp when the
+                    system has a default print queue, else file:LPT1.TXT in the drive
+                    folder. At the end the launcher says where what was printed went.
+  --printer-fault KIND@N
+                    the printer takes N characters over the whole run, then answers every
+                    further one with KIND: timeout, fault or paper (out of paper)
+  --help            show this text
+  --version         show the version
+
+In the window: the keys are the PC's. Ctrl+Break is Ctrl with Pause/Break; on a keyboard
+without that key, )" + std::string(kSecondBreakChord) + R"( or Ctrl+Scroll Lock. F11 switches full screen on and off;
+F12 saves a screenshot of the screen (PQSHOT01.PNG, ...) in the drive folder. The programs never
+see F11 and F12. Closing the window ends the programs.
+
+In the terminal: text is one terminal cell per character cell; pixels are braille dots, every
+pixel one dot where the terminal is large enough (160 x 51 for the 320-pixel mode, 320 x 51 for
+the 640-pixel mode), else the text grid with the pixels reduced; the status line below the
+picture says which. Alt with a key is Escape and the key at once, as terminals send it.
+)" + std::string(kTerminalBreakKey) + R"( is Ctrl+Break, )" + std::string(kTerminalLeaveKey) +
+         R"( ends the programs and leaves, )" + std::string(kTerminalDumpKey) +
+         R"( marks a dump. The beep is the terminal's bell.
+
+Exit status: 0 when the key script was played out or the programs ended with 0; the programs'
+own status when they ended otherwise; 124 on the timeout; 3 when a screen dump could not be
+written, however the run ended; 2 for a wrong command line, a key script error or one longer
+than 1 MiB, a folder or file that cannot be used, a monitor that cannot work here, or when
+nothing can show the suite.
+)";
+}
+
+}  // namespace pq

@@ -1,0 +1,107 @@
+#include "launcher/monitor_choice.h"
+
+#include <unistd.h>
+
+#include "monitor/headless/headless_monitor.h"
+#include "monitor/terminal/terminal_monitor.h"
+#include "monitor/window/window_monitor.h"
+
+namespace pq {
+namespace {
+
+constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
+
+std::unique_ptr<Monitor> make_headless(const LauncherOptions& options, MachineState& machine,
+                                       std::string* error) {
+  HeadlessSettings settings;
+  settings.keys_file = options.keys;
+  if (options.dump) settings.dump_folder = *options.dump;
+  settings.timeout = options.timeout.value_or(kDefaultTimeout);
+  return make_headless_monitor(settings, machine, error);
+}
+
+// The demonstration, the dumps and the record of a session in the window or the terminal, all
+// made ready before anything runs, so that a script error or a record that cannot be written
+// stops the launcher before the programs start.
+std::shared_ptr<SessionKeys> make_session(const LauncherOptions& options, MachineState& machine,
+                                          std::string* error) {
+  SessionSettings settings;
+  if (options.keys) {
+    settings.demonstration = load_key_script(*options.keys, error);
+    if (!settings.demonstration) return nullptr;
+  }
+  if (options.dump) {
+    if (!make_dump_folder(*options.dump, error)) return nullptr;
+    settings.dump_folder = *options.dump;
+  }
+  if (options.record) {
+    settings.recorder = KeyRecorder::open(*options.record, error);
+    if (!settings.recorder) return nullptr;
+  }
+  return std::make_shared<SessionKeys>(machine, std::move(settings));
+}
+
+std::unique_ptr<Monitor> make_window(const LauncherOptions& options,
+                                     const std::filesystem::path& drive, MachineState& machine,
+                                     std::string* error) {
+  WindowOptions settings;
+  settings.drive_folder = drive.string();
+  settings.session = make_session(options, machine, error);
+  if (!settings.session) return nullptr;
+  try {
+    return std::make_unique<WindowMonitor>(machine, settings);
+  } catch (const WindowUnavailable& unavailable) {
+    *error = std::string("cannot open a window: ") + unavailable.what();
+    return nullptr;
+  }
+}
+
+std::unique_ptr<Monitor> make_terminal(const LauncherOptions& options, MachineState& machine,
+                                       std::string* error) {
+  std::shared_ptr<SessionKeys> session = make_session(options, machine, error);
+  if (!session) return nullptr;
+  try {
+    return std::make_unique<TerminalMonitor>(machine, std::move(session));
+  } catch (const TerminalUnavailable& unavailable) {
+    *error = std::string("cannot show the suite in the terminal: ") + unavailable.what();
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+const char* const kNothingCanShow =
+    "nothing can show the suite here: no display can be opened and standard output is no "
+    "terminal. To run it without either, give it a key script: pixelquilter --monitor headless "
+    "--keys FILE --dump DIR (see pixelquilter --help)";
+
+HostDisplay this_host_display() {
+  return HostDisplay{window_display_available(), isatty(STDOUT_FILENO) == 1};
+}
+
+std::optional<MonitorKind> choose_monitor(const LauncherOptions& options, const HostDisplay& host) {
+  if (options.monitor) return *options.monitor;
+  if (options.asks_for_headless()) return MonitorKind::headless;
+  if (host.display_available) return MonitorKind::window;
+  if (host.stdout_is_terminal) return MonitorKind::terminal;
+  return std::nullopt;
+}
+
+std::optional<MonitorKind> choose_monitor_here(const LauncherOptions& options) {
+  bool chosen = options.monitor || options.asks_for_headless();
+  return choose_monitor(options, chosen ? HostDisplay{} : this_host_display());
+}
+
+std::unique_ptr<Monitor> make_monitor(MonitorKind kind, const LauncherOptions& options,
+                                      const std::filesystem::path& drive, MachineState& machine,
+                                      std::string* error) {
+  switch (kind) {
+    case MonitorKind::headless: return make_headless(options, machine, error);
+    case MonitorKind::window: return make_window(options, drive, machine, error);
+    case MonitorKind::terminal: return make_terminal(options, machine, error);
+  }
+  *error = "no such monitor";
+  return nullptr;
+}
+
+}  // namespace pq
