@@ -45,7 +45,7 @@ void DiskFiles::open_file(int number, const Text& name, const Text& mode) {
     channel = target.device == Device::none ? open_on_disk(target, access) : open_device(target, access);
   } catch (const FileLost& lost) {
     // An append whose old text no longer fits on the disk.
-    raise_error(lost.number);
+    raise_error(lost.error_number);
   }
   files_.push_back(OpenFile{number, access, target, std::move(channel)});
 }
@@ -124,7 +124,7 @@ void DiskFiles::write_file(int number, const Text& text, bool line_end) {
     file.channel->write(text, line_end);
   } catch (const FileLost& lost) {
     forget(number);
-    raise_error(lost.number);
+    raise_error(lost.error_number);
   }
 }
 
@@ -141,7 +141,7 @@ void DiskFiles::close_files() {
     try {
       file->channel->close();
     } catch (const FileLost& lost) {
-      if (!first_failure) first_failure = lost.number;
+      if (!first_failure) first_failure = lost.error_number;
     } catch (const ConsoleError& error) {
       if (!first_failure) first_failure = error.number;
     }

@@ -18,10 +18,10 @@ inline constexpr int kRecordSize = 128;
 inline constexpr uint8_t kEndOfFileMark = 26;
 inline constexpr int kLongestFileLine = 255;
 
-// Thrown by a channel whose file the failure has closed (a save the disk refused): the number
-// becomes free, and the operation raises the error.
+// Thrown by a channel whose file the failure has closed (a save the disk refused): the file's
+// number becomes free, and the operation raises `error_number`.
 struct FileLost {
-  int number;
+  int error_number;
 };
 
 class FileChannel {

@@ -69,7 +69,7 @@ std::optional<ConvertError> write_poster_file(const Poster& poster, const std::s
   } catch (const ConsoleError& failure) {
     return ConvertError{failure_text(path, failure)};
   } catch (const FileLost& lost) {
-    return ConvertError{failure_text(path, ConsoleError{lost.number})};
+    return ConvertError{failure_text(path, ConsoleError{lost.error_number})};
   }
   return std::nullopt;
 }

@@ -27,8 +27,6 @@ class ReplacingFile {
   // Closed and removed; the file it was to replace is untouched. Never fails.
   void abandon() noexcept;
 
-  const std::string& hidden_path() const { return hidden_path_; }
-
  private:
   std::string folder_;
   std::string target_path_;

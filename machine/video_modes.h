@@ -16,7 +16,11 @@ inline int text_width_of(VideoMode mode) {
   return mode == VideoMode::text40 || mode == VideoMode::graphics320 ? 40 : 80;
 }
 
-// 320 or 640; 0 in the text modes.
+// The dots the adapter puts across the screen in the mode, 8 a character cell: 320 or 640 in
+// every mode, text or pixels.
+inline int dot_width_of(VideoMode mode) { return text_width_of(mode) * 8; }
+
+// 320 or 640; 0 in the text modes, which have no pixels of their own.
 inline int pixel_width_of(VideoMode mode) {
   switch (mode) {
     case VideoMode::graphics320: return 320;

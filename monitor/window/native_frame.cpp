@@ -1,6 +1,7 @@
 #include "monitor/window/native_frame.h"
 
 #include "machine/character_rom.h"
+#include "machine/video_modes.h"
 
 namespace pq {
 namespace {
@@ -10,10 +11,6 @@ constexpr int kCellSize = 8;
 // makes it the lower half, lines 4 to 7.
 constexpr int kUnderlineTop = 6;
 constexpr int kLowerHalfTop = 4;
-
-bool is_graphics(VideoMode mode) {
-  return mode == VideoMode::graphics320 || mode == VideoMode::graphics640;
-}
 
 void render_text_cells(const VideoState& video, NativeFrame& frame) {
   const int columns = frame.width / kCellSize;
@@ -43,7 +40,7 @@ void render_cursor(const VideoState& video, NativeFrame& frame) {
   // The state lives in memory the programs write; a cursor outside the grid shows nowhere.
   if (video.cursor_row < 1 || video.cursor_row > kTextRows) return;
   if (video.cursor_column < 1 || video.cursor_column > columns) return;
-  const bool graphics = is_graphics(video.mode);
+  const bool graphics = is_graphics_mode(video.mode);
   const int top = video.cursor_insert ? kLowerHalfTop : (graphics ? 0 : kUnderlineTop);
   const int left = (video.cursor_column - 1) * kCellSize;
   const Rgb lit = graphics ? kWhite : kLightGrey;
@@ -63,10 +60,6 @@ void render_cursor(const VideoState& video, NativeFrame& frame) {
 
 }  // namespace
 
-int native_width_of(VideoMode mode) {
-  return mode == VideoMode::text40 || mode == VideoMode::graphics320 ? 320 : 640;
-}
-
 Rgb colour_of_pixel(VideoMode mode, uint8_t colour_number) {
   if (mode == VideoMode::graphics320) {
     switch (colour_number & 3) {
@@ -80,10 +73,10 @@ Rgb colour_of_pixel(VideoMode mode, uint8_t colour_number) {
 }
 
 void render_frame(const VideoState& video, bool cursor_lit, NativeFrame& frame) {
-  frame.width = native_width_of(video.mode);
+  frame.width = dot_width_of(video.mode);
   frame.height = kNativeHeight;
   frame.pixels.resize(static_cast<size_t>(frame.width) * frame.height);
-  if (is_graphics(video.mode)) {
+  if (is_graphics_mode(video.mode)) {
     render_pixels(video, frame);
   } else {
     render_text_cells(video, frame);

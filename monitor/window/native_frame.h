@@ -25,8 +25,7 @@ struct NativeFrame {
   Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
-// The frame's width for a mode: text cells are 8 pixels wide, so 80 columns are 640 pixels.
-int native_width_of(VideoMode mode);
+// The frame is `dot_width_of(mode)` (machine/video_modes.h) pixels wide.
 inline constexpr int kNativeHeight = 200;
 
 // The colour a pixel of a graphics mode shows. Mode 1's colours 1 and 2 are used by no program

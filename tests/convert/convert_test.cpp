@@ -16,16 +16,12 @@
 #include "convert/picture.h"
 #include "convert/poster.h"
 #include "convert/poster_png.h"
+#include "tests/support/temp_folder.h"
 
 namespace pq {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 void write_bytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -148,7 +144,7 @@ TEST_F(ConvertTest, APictureBecomesAPosterFileInTheEditorsForm) {
   // 4 x 2 pixels of white and black, scaled to 133 x 55 blocks.
   write_grey_png(at("small.png"), 4, 2, {255, 0, 255, 0, 0, 0, 255, 255});
   ASSERT_EQ(convert({"to-poster", at("small.png"), at("SMALL.PIC")}), 0);
-  const std::string bytes = read_bytes(at("SMALL.PIC"));
+  const std::string bytes = test::read_host_file(at("SMALL.PIC"));
   ASSERT_EQ(bytes.size() % 128, 0u);
   const size_t mark = bytes.find('\x1a');
   ASSERT_NE(mark, std::string::npos);
@@ -209,14 +205,14 @@ TEST_F(ConvertTest, PosterToPngToPosterIsExact) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + " " + c.block);
     Poster poster = random_poster(c.columns, c.rows, seed++);
     ASSERT_FALSE(write_poster_file(poster, at("A.PIC")));
-    const std::string original = read_bytes(at("A.PIC"));
+    const std::string original = test::read_host_file(at("A.PIC"));
     std::vector<std::string> to_png{"to-png", at("A.PIC"), at("a.png")};
     std::vector<std::string> to_poster{"to-poster", at("a.png"), at("B.PIC"), "--blocks",
                                        c.block.empty() ? "5x6" : c.block};
     if (!c.block.empty()) to_png.insert(to_png.end(), {"--block", c.block});
     ASSERT_EQ(convert(to_png), 0);
     ASSERT_EQ(convert(to_poster), 0);
-    EXPECT_EQ(read_bytes(at("B.PIC")), original);
+    EXPECT_EQ(test::read_host_file(at("B.PIC")), original);
   }
 }
 
@@ -235,7 +231,7 @@ TEST_F(ConvertTest, APosterIsReadAsTheEditorLoadsIt) {
   write_bytes(at("BLANK.PIC"), saved_bytes({" "}));
   ASSERT_EQ(convert({"to-png", at("BLANK.PIC"), at("blank.png")}), 0);
   ASSERT_EQ(convert({"to-poster", at("blank.png"), at("BACK.PIC"), "--blocks", "5x6"}), 0);
-  EXPECT_EQ(read_bytes(at("BACK.PIC")), saved_bytes({" "}));
+  EXPECT_EQ(test::read_host_file(at("BACK.PIC")), saved_bytes({" "}));
 }
 
 TEST_F(ConvertTest, BadInputIsNamedAndLeavesTheOldFileAsItWas) {
@@ -244,10 +240,10 @@ TEST_F(ConvertTest, BadInputIsNamedAndLeavesTheOldFileAsItWas) {
   write_bytes(at("old.png"), "an old picture");
   write_bytes(at("text.png"), "not a picture at all");
   write_grey_png(at("whole.png"), 10, 12, std::vector<png_byte>(120, 255));
-  write_bytes(at("cut.png"), read_bytes(at("whole.png")).substr(0, 60));
+  write_bytes(at("cut.png"), test::read_host_file(at("whole.png")).substr(0, 60));
   std::vector<unsigned char> grey(16 * 16, 128);
   write_grey_jpeg(at("whole.jpg"), 16, 16, grey);
-  write_bytes(at("cut.jpg"), read_bytes(at("whole.jpg")).substr(0, 20));
+  write_bytes(at("cut.jpg"), test::read_host_file(at("whole.jpg")).substr(0, 20));
   write_bytes(at("FOREIGN.PIC"), "* *\r\n*x*\r\n\x1a");
   write_bytes(at("LF.PIC"), "**\n**\n\x1a");
   write_bytes(at("EMPTY.PIC"), "");
@@ -284,8 +280,8 @@ TEST_F(ConvertTest, BadInputIsNamedAndLeavesTheOldFileAsItWas) {
     }
     EXPECT_EQ(status, 1);
     EXPECT_NE(said.find(c.message), std::string::npos) << said;
-    EXPECT_EQ(read_bytes(at("OLD.PIC")), old_poster);
-    EXPECT_EQ(read_bytes(at("old.png")), "an old picture");
+    EXPECT_EQ(test::read_host_file(at("OLD.PIC")), old_poster);
+    EXPECT_EQ(test::read_host_file(at("old.png")), "an old picture");
   }
   for (const std::string& name : folder_names()) EXPECT_NE(name[0], '.') << "a half-written file is left: " << name;
 }

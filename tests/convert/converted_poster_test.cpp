@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "convert/poster.h"
-#include "tests/e2e/process_run.h"
+#include "tests/support/process_run.h"
 
 namespace pq {
 namespace {
@@ -70,7 +70,7 @@ TEST(ConvertedPosterTest, TheEditorLoadsAndTheDisplayerShowsWhatThePictureBecame
     test::ProcessResult shown = test::run_process(show);
     ASSERT_EQ(shown.status, 0) << shown.errors;
 
-    std::istringstream pbm(test::read_whole(folder / "dumps" / "final.pbm"));
+    std::istringstream pbm(test::read_host_file(folder / "dumps" / "final.pbm"));
     std::string magic;
     int width = 0, height = 0;
     pbm >> magic >> width >> height;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/display_program.h"
-#include "tests/support/key_script.h"
+#include "tests/support/program_with_keys.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -19,12 +19,7 @@ class DisplayTest : public ProgramFixture {
   // Runs the displayer with the keys; gives its exit status, or -1 when it was still waiting for
   // a key after the last.
   int run_display(std::vector<Keystroke> keys) {
-    KeyScript script(con, std::move(keys));
-    try {
-      return run_program(con, display::make_display);
-    } catch (const ScriptEnded&) {
-      return -1;
-    }
+    return run_with_keys(con, display::make_display, std::move(keys)).value_or(-1);
   }
 
   // The name, Enter and the direction key.

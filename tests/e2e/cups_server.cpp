@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/e2e/process_run.h"
+#include "tests/support/process_run.h"
 
 namespace pq::test {
 namespace {
@@ -117,7 +117,7 @@ std::unique_ptr<CupsServer> CupsServer::start(const fs::path& folder, std::strin
     }
     if (waitpid(server->pid_, nullptr, WNOHANG) == server->pid_) {
       server->pid_ = -1;
-      *why = "cupsd ended at once: " + read_whole(log) + read_whole(folder / "log" / "error_log");
+      *why = "cupsd ended at once: " + read_host_file(log) + read_host_file(folder / "log" / "error_log");
       return nullptr;
     }
     std::this_thread::sleep_for(50ms);
@@ -173,7 +173,7 @@ std::vector<std::string> CupsServer::captured_jobs(size_t count,
     return a.extension() < b.extension();
   });
   std::vector<std::string> jobs;
-  for (const fs::path& file : files) jobs.push_back(read_whole(file));
+  for (const fs::path& file : files) jobs.push_back(read_host_file(file));
   return jobs;
 }
 

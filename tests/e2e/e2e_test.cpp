@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "tests/e2e/cups_server.h"
-#include "tests/e2e/process_run.h"
+#include "tests/support/process_run.h"
 
 namespace pq::test {
 namespace {
@@ -72,8 +72,7 @@ std::string first_difference(const std::string& expected, const std::string& act
 class Scratch {
  public:
   Scratch() {
-    char pattern[] = "/tmp/pq-e2e-XXXXXX";
-    root_ = mkdtemp(pattern);
+    root_ = test::make_scratch_folder("pq-e2e");
     fs::create_directories(drive());
   }
   ~Scratch() { fs::remove_all(root_); }
@@ -244,8 +243,8 @@ TEST_P(Scripted, DumpsAreTheExpectedOnes) {
   std::set<std::string> expected_files = files_in(expected);
   for (const std::string& name : expected_files) {
     ASSERT_TRUE(actual_files.count(name)) << name << " was not written";
-    std::string want = read_whole(expected / name);
-    std::string got = read_whole(scratch.dumps() / name);
+    std::string want = read_host_file(expected / name);
+    std::string got = read_host_file(scratch.dumps() / name);
     EXPECT_EQ(want, got) << name << " differs at " << first_difference(want, got);
   }
   for (const std::string& name : actual_files) {
@@ -257,7 +256,7 @@ TEST_P(Scripted, DumpsAreTheExpectedOnes) {
   // Files the programs wrote (posters, printouts), byte for byte.
   for (const fs::path& file : files_below(folder / "expected-files")) {
     ASSERT_TRUE(fs::exists(scratch.root() / file)) << file << " was not written";
-    EXPECT_EQ(read_whole(folder / "expected-files" / file), read_whole(scratch.root() / file))
+    EXPECT_EQ(read_host_file(folder / "expected-files" / file), read_host_file(scratch.root() / file))
         << file << " differs";
   }
 }
@@ -280,8 +279,8 @@ TEST(Launcher, AScriptComesFromStandardInput) {
   scratch.install("PQMENU.EXE", path_of("menu"));
   ProcessResult result = run_launcher(scratch, {"--keys", "-"}, "<dump menu>");
   EXPECT_EQ(result.status, 0) << result.errors;
-  EXPECT_EQ(read_whole(scratch.dumps() / "menu.txt"),
-            read_whole(kCases / "menu_screen" / "expected" / "menu.txt"));
+  EXPECT_EQ(read_host_file(scratch.dumps() / "menu.txt"),
+            read_host_file(kCases / "menu_screen" / "expected" / "menu.txt"));
 
   ProcessResult broken = run_launcher(scratch, {"--keys", "-"}, "\n\n<ahead>");
   EXPECT_EQ(broken.status, 2);
@@ -420,8 +419,8 @@ TEST(Launcher, ADumpThatCannotBeWrittenSaysWhyAndEndsWithItsOwnStatus) {
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.errors, "pixelquilter: cannot write " + (scratch.dumps() / "first.txt").string() +
                                ": Is a directory\n");
-  EXPECT_EQ(read_whole(scratch.dumps() / "menu.txt"),
-            read_whole(kCases / "menu_screen" / "expected" / "menu.txt"));
+  EXPECT_EQ(read_host_file(scratch.dumps() / "menu.txt"),
+            read_host_file(kCases / "menu_screen" / "expected" / "menu.txt"));
 }
 
 // With standard error (or all three) closed, the launcher's diagnostics must not land in the
@@ -443,8 +442,8 @@ TEST(Launcher, ClosedStandardDescriptorsKeepDiagnosticsOutOfTheMachine) {
     spec.closed = closed;
     ProcessResult result = run_process(spec);
     EXPECT_EQ(result.status, 3) << closed.size();
-    EXPECT_EQ(read_whole(scratch.dumps() / "menu.txt"),
-              read_whole(kCases / "menu_screen" / "expected" / "menu.txt"))
+    EXPECT_EQ(read_host_file(scratch.dumps() / "menu.txt"),
+              read_host_file(kCases / "menu_screen" / "expected" / "menu.txt"))
         << closed.size() << " closed";
   }
 }
@@ -452,7 +451,7 @@ TEST(Launcher, ClosedStandardDescriptorsKeepDiagnosticsOutOfTheMachine) {
 // Whether the process is gone: no such process, or a zombie that nobody has reaped yet.
 bool process_is_gone(pid_t pid) {
   if (kill(pid, 0) != 0) return errno == ESRCH;
-  std::string stat = read_whole("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat = read_host_file("/proc/" + std::to_string(pid) + "/stat");
   size_t after_name = stat.rfind(')');
   return after_name != std::string::npos && stat.compare(after_name, 3, ") Z") == 0;
 }
@@ -543,7 +542,7 @@ TEST(Launcher, WithoutADefaultQueueWhatIsPrintedGoesToLpt1TxtInTheDrive) {
 
   ProcessResult printed = run_launcher(scratch, {"--keys", "-"}, "pq", no_scheduler);
   EXPECT_EQ(printed.status, 0) << printed.errors;
-  EXPECT_EQ(read_whole(scratch.drive() / "LPT1.TXT"), "Printed by the stand-in\r\n");
+  EXPECT_EQ(read_host_file(scratch.drive() / "LPT1.TXT"), "Printed by the stand-in\r\n");
   EXPECT_EQ(printed.errors,
             "pixelquilter: what was printed is in " + (scratch.drive() / "LPT1.TXT").string() + "\n");
 }
@@ -620,7 +619,7 @@ TEST_F(PrintQueue, ARefusedJobIsReportedAndKept) {
   std::string kept = result.errors.substr(at + kept_in.size());
   kept = kept.substr(0, kept.find('\n'));
   EXPECT_TRUE(kept.starts_with(scratch_.root().string())) << kept;
-  EXPECT_EQ(read_whole(kept), kStandInLine);
+  EXPECT_EQ(read_host_file(kept), kStandInLine);
 }
 
 class MenuPrintQueue : public PrintQueue {
@@ -634,7 +633,7 @@ TEST_F(MenuPrintQueue, EachPosterPrintedIsOneJob) {
   fs::copy_file(poster / "drive" / "CAT.PIC", scratch_.drive() / "CAT.PIC");
   ProcessResult result = print("2CAT.PIC<Enter>2cat.pic<Enter>4", {"--printer", "lp:capture"});
   EXPECT_EQ(result.status, 0) << result.errors;
-  const std::string printed = read_whole(poster / "expected-files" / "printed.txt");
+  const std::string printed = read_host_file(poster / "expected-files" / "printed.txt");
   EXPECT_EQ(jobs(2), (std::vector<std::string>{printed, printed}));
   EXPECT_NE(result.errors.find("went to the print queue capture as 2 jobs"), std::string::npos)
       << result.errors;

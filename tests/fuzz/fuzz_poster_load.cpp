@@ -16,7 +16,7 @@
 #include "editor/editor_program.h"
 #include "machine/machine.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/support/key_script.h"
+#include "tests/support/program_with_keys.h"
 
 namespace {
 
@@ -25,12 +25,6 @@ using namespace pq;
 // Columns from 152 on and rows of the dialogue hold the panel's and the dialogue's own pixels.
 constexpr size_t kCanvasColumns = 152;
 constexpr size_t kScreenRows = 200;
-
-std::vector<Keystroke> typed(const std::string& text) {
-  std::vector<Keystroke> keys;
-  for (char c : text) keys.push_back(pq::test::key(c));
-  return keys;
-}
 
 bool is_poster(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
@@ -69,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<MachineState> machine = make_private_machine();
   Console con(*machine);
   con.open_console();
-  pq::test::KeyScript keys(con, typed("LP.PIC\rSO.PIC\r\r"));
+  pq::test::KeyScript keys(con, pq::test::typed("LP.PIC\rSO.PIC\r\r"));
   try {
     run_program(con, editor::make_editor);
     pq::fuzz::finding("the editor ended", __FILE__, __LINE__);

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "console/file_channel.h"
+#include "tests/support/temp_folder.h"
 
 namespace pq::fuzz {
 
@@ -45,12 +46,7 @@ void remove_scratch_folder() {
 
 const std::string& scratch_folder() {
   if (folder.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "pq-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::abort();
-    }
-    folder = pattern;
+    folder = pq::test::make_scratch_folder("pq-fuzz");
     fs::current_path(folder);
     std::atexit(remove_scratch_folder);
   }
@@ -63,8 +59,7 @@ void put_file(const std::string& name, std::string_view bytes) {
 }
 
 std::string file_bytes(const std::string& name) {
-  std::ifstream in(fs::path(scratch_folder()) / name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return pq::test::read_host_file(fs::path(scratch_folder()) / name);
 }
 
 std::vector<std::string> lines_of_text(std::string_view bytes) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "tests/support/temp_folder.h"
+
 namespace pq {
 namespace {
 
@@ -23,9 +25,7 @@ TEST(DriveFolder, LivesInTheUsersDataFolder) {
 class PreparedDrive : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pq-drive-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
+    root = test::make_scratch_folder("pq-drive");
     programs = root / "bin";
     drive = root / "data" / "drive";
     fs::create_directories(programs);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "menu/menu_program.h"
-#include "tests/support/key_script.h"
+#include "tests/support/program_with_keys.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -82,12 +82,7 @@ class MenuTest : public ProgramFixture {
   // Runs the menu with the keys; gives its exit status, or -1 when it was still waiting for a key
   // after the last.
   int run_menu(std::vector<Keystroke> keys) {
-    KeyScript script(con, std::move(keys));
-    try {
-      return run_program(con, menu::make_menu);
-    } catch (const ScriptEnded&) {
-      return -1;
-    }
+    return run_with_keys(con, menu::make_menu, std::move(keys)).value_or(-1);
   }
 
   void expect_screen(const std::vector<std::string>& expected) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "machine/machine.h"
+#include "tests/support/temp_folder.h"
 
 namespace pq {
 namespace {
@@ -15,9 +16,7 @@ namespace fs = std::filesystem;
 class MakingTheMonitor : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pq-headless-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
+    folder = test::make_scratch_folder("pq-headless");
   }
   void TearDown() override { fs::remove_all(folder); }
 

@@ -11,6 +11,7 @@
 
 #include "machine/character_rom.h"
 #include "machine/machine.h"
+#include "tests/support/temp_folder.h"
 
 namespace pq {
 namespace {
@@ -127,33 +128,24 @@ TEST_F(ScreenDump, InfoNamesModeWidthCursorAndBeeps) {
   }
 }
 
-std::string contents_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 TEST_F(ScreenDump, WritesTheFilesOfItsModeOnly) {
-  char pattern[] = "/tmp/pq-dump-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  fs::path folder = pattern;
+  const test::ScratchFolder scratch("pq-dump");
+  const fs::path& folder = scratch.path();
   std::string error;
 
   machine->video.mode = VideoMode::graphics640;
   ASSERT_TRUE(write_dump(*machine, folder, "shot", &error)) << error;
-  EXPECT_EQ(contents_of(folder / "shot.pbm"), dump_pbm(*machine));
-  EXPECT_EQ(contents_of(folder / "shot.txt"), dump_text(*machine));
-  EXPECT_EQ(contents_of(folder / "shot.info"), dump_info(*machine));
+  EXPECT_EQ(test::read_host_file(folder / "shot.pbm"), dump_pbm(*machine));
+  EXPECT_EQ(test::read_host_file(folder / "shot.txt"), dump_text(*machine));
+  EXPECT_EQ(test::read_host_file(folder / "shot.info"), dump_info(*machine));
 
   machine->video.mode = VideoMode::text80;
   ASSERT_TRUE(write_dump(*machine, folder, "shot", &error)) << error;
   EXPECT_FALSE(fs::exists(folder / "shot.pbm")) << "the picture of the earlier dump stays behind";
-  EXPECT_EQ(contents_of(folder / "shot.info").substr(0, 10), "mode=text\n");
+  EXPECT_EQ(test::read_host_file(folder / "shot.info").substr(0, 10), "mode=text\n");
 
   EXPECT_FALSE(write_dump(*machine, folder / "missing", "shot", &error));
   EXPECT_FALSE(error.empty());
-  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "editor/editor_program.h"
 #include "tests/files/disk_fixture.h"
-#include "tests/support/key_script.h"
+#include "tests/support/program_with_keys.h"
 
 namespace pq::test {
 
@@ -21,19 +21,13 @@ class EditorFixture : public DiskFixture {
   std::optional<int> run_editor(const std::vector<Keystroke>& keys) { return run_editor(con, keys); }
   // On a console of its own, for a machine set up before the program starts.
   static std::optional<int> run_editor(Console& console, const std::vector<Keystroke>& keys) {
-    return run_with_keys(console, editor::make_editor, keys);
+    return run_program_with_keys(console, editor::make_editor, keys);
   }
 
-  static std::optional<int> run_with_keys(Console& console, const ProgramFactory& program,
-                                          const std::vector<Keystroke>& keys) {
+  static std::optional<int> run_program_with_keys(Console& console, const ProgramFactory& program,
+                                                  const std::vector<Keystroke>& keys) {
     console.open_console();
-    KeyScript script(console, keys);
-    try {
-      return run_program(console, program);
-    } catch (const ScriptEnded&) {
-      console.close_files_quietly();
-      return std::nullopt;
-    }
+    return run_with_keys(console, program, keys);
   }
 
   // Whether any row of the screen holds the text.
@@ -42,13 +36,6 @@ class EditorFixture : public DiskFixture {
     return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(text) != std::string::npos; });
   }
 };
-
-// The keys that type a text, Enter included as "\r".
-inline std::vector<Keystroke> typed(const std::string& text) {
-  std::vector<Keystroke> keys;
-  for (char c : text) keys.push_back(key(c));
-  return keys;
-}
 
 // A poster of `lines` lines of `length` white blocks, as the editor writes them.
 inline std::string stars_poster(int lines, int length) {

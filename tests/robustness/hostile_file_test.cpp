@@ -69,7 +69,7 @@ TEST_P(HostileFiles, AreLoadedAsTheEditorPromises) {
 
 TEST_P(HostileFiles, AreDrawnAsTheDisplayerPromises) {
   write_host_file("HOSTILE.PIC", GetParam().bytes);
-  EXPECT_EQ(run_with_keys(con, display::make_display, typed("HOSTILE\r1")), std::nullopt);
+  EXPECT_EQ(run_program_with_keys(con, display::make_display, typed("HOSTILE\r1")), std::nullopt);
   EXPECT_EQ(machine->video.mode, VideoMode::graphics320);
   EXPECT_EQ(con.pixel_at(1, 1) != 0, GetParam().display_lights_first);
 }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/process_run.h"
+#include "tests/support/process_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace pq::test {
@@ -54,7 +54,7 @@ class HostileInput : public testing::Test {
     return run_process(spec);
   }
 
-  std::string dump(const std::string& name) const { return read_whole(scratch_.path() / "dumps" / name); }
+  std::string dump(const std::string& name) const { return read_host_file(scratch_.path() / "dumps" / name); }
 
   CurrentTempFolder scratch_;
   fs::path drive_ = scratch_.path() / "drive";
@@ -113,7 +113,7 @@ TEST_F(HostileInput, AForeignMachineDescriptorGivenToTheLauncherIsReplacedByItsO
   const ProcessResult result =
       run_editor("SNEW.PIC<Enter>", 30, {"PIXELQUILTER_MACHINE_FD=0", "PIXELQUILTER_STARTED_OVER=1"});
   EXPECT_EQ(result.status, 0) << result.errors;
-  EXPECT_EQ(read_whole(drive_ / "NEW.PIC"), std::string(" \r\n") + std::string(125, '\x1a'));
+  EXPECT_EQ(read_host_file(drive_ / "NEW.PIC"), std::string(" \r\n") + std::string(125, '\x1a'));
 }
 
 }  // namespace

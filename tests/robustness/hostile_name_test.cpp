@@ -114,7 +114,7 @@ TEST_P(HostilePictureNames, AreNotFoundOrReadAsTheyName) {
   fs::current_path(drive.path() / "disk");
   write_host_file("CAT.PIC", "*\r\n");
   const std::optional<int> status =
-      run_with_keys(con, display::make_display,
+      run_program_with_keys(con, display::make_display,
                     typed(std::string(GetParam().typed) + "\r1" + (GetParam().not_found ? "" : "*\r")));
   EXPECT_EQ(status, std::nullopt);
   EXPECT_EQ(screen_shows("File not found."), GetParam().not_found) << describe_screen(screen_rows(*machine));
@@ -137,7 +137,7 @@ class HostilePosterNames : public EditorFixture, public testing::WithParamInterf
 TEST_P(HostilePosterNames, StartTheMenuOver) {
   fs::create_directory(drive.path() / "disk");
   fs::current_path(drive.path() / "disk");
-  const std::optional<int> status = run_with_keys(con, menu::make_menu, typed(std::string("2") + GetParam() + "\r"));
+  const std::optional<int> status = run_program_with_keys(con, menu::make_menu, typed(std::string("2") + GetParam() + "\r"));
   EXPECT_EQ(status, std::nullopt);
   EXPECT_FALSE(screen_shows("Poster Name :")) << describe_screen(screen_rows(*machine));
   EXPECT_TRUE(screen_shows("Enter your selection :")) << describe_screen(screen_rows(*machine));

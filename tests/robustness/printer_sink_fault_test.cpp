@@ -93,10 +93,10 @@ TEST_F(EditorFixture, TheMenusPrintIntoAFullDeviceStopsAndTheMenuStartsOverAfter
   std::strncpy(machine->printer.path, "/dev/full", sizeof machine->printer.path - 1);
   write_host_file("CAT.PIC", "* *\r\n * \r\n\x1a");
   Console printing(*machine);
-  EXPECT_EQ(run_with_keys(printing, menu::make_menu, typed("2CAT.PIC\r")), std::nullopt);
+  EXPECT_EQ(run_program_with_keys(printing, menu::make_menu, typed("2CAT.PIC\r")), std::nullopt);
   EXPECT_TRUE(screen_shows("Poster Name :CAT.PIC")) << describe_screen(screen_rows(*machine));
   EXPECT_EQ(machine->printer.accepted, 0u);
-  EXPECT_EQ(run_with_keys(printing, menu::make_menu, typed("2CAT.PIC\r\r")), std::nullopt);
+  EXPECT_EQ(run_program_with_keys(printing, menu::make_menu, typed("2CAT.PIC\r\r")), std::nullopt);
   EXPECT_FALSE(screen_shows("Poster Name :")) << describe_screen(screen_rows(*machine));
   EXPECT_TRUE(screen_shows("Enter your selection :"));
 }

@@ -9,15 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace pq {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class KeyRecorderTest : public testing::Test {
  protected:
@@ -42,7 +39,7 @@ TEST_F(KeyRecorderTest, TheRecordPlaysBackTheSameSteps) {
     // A long run of keys is broken into lines, which the script takes as layout only.
     for (int i = 0; i < 200; ++i) recorder->record_key({{'6', 7}, false});
   }
-  const std::string text = read_file(path_);
+  const std::string text = test::read_host_file(path_);
   auto parsed = parse_key_script(text);
   ASSERT_TRUE(std::holds_alternative<KeyScript>(parsed)) << text;
   const std::vector<ScriptStep>& steps = std::get<KeyScript>(parsed).steps;
@@ -76,9 +73,9 @@ TEST_F(KeyRecorderTest, KeysAreInTheFileTheMomentTheyAreTyped) {
   std::unique_ptr<KeyRecorder> recorder = KeyRecorder::open(path_.string(), &error);
   ASSERT_TRUE(recorder);
   recorder->record_key({{'L', 38}, false});
-  EXPECT_EQ(read_file(path_), "L") << "a crash now must not lose the key";
+  EXPECT_EQ(test::read_host_file(path_), "L") << "a crash now must not lose the key";
   recorder->record_key({{13, 28}, false});
-  EXPECT_EQ(read_file(path_), "L<Enter>\n");
+  EXPECT_EQ(test::read_host_file(path_), "L<Enter>\n");
 }
 
 TEST_F(KeyRecorderTest, ARecordThatCannotBeWrittenIsRefusedBeforeAnythingRuns) {

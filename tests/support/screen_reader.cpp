@@ -6,20 +6,13 @@
 #include <map>
 
 #include "machine/character_rom.h"
+#include "machine/video_modes.h"
 
 namespace pq::test {
 
 namespace {
 
 using Glyph = std::array<uint8_t, 8>;
-
-bool is_graphics(VideoMode mode) {
-  return mode == VideoMode::graphics320 || mode == VideoMode::graphics640;
-}
-
-int columns_of(VideoMode mode) {
-  return (mode == VideoMode::text40 || mode == VideoMode::graphics320) ? 40 : 80;
-}
 
 // Several codes share a glyph (0, 32 and 255 are all blank); the printable ones win, so a blank
 // cell reads as a space.
@@ -61,11 +54,11 @@ char graphics_cell(const MachineState& machine, int row, int column) {
 
 std::string screen_row(const MachineState& machine, int row) {
   const VideoMode mode = machine.video.mode;
-  const int columns = columns_of(mode);
+  const int columns = text_width_of(mode);
   std::string text(static_cast<size_t>(columns), ' ');
   for (int column = 0; column < columns; ++column) {
     text[static_cast<size_t>(column)] =
-        is_graphics(mode) ? graphics_cell(machine, row - 1, column)
+        is_graphics_mode(mode) ? graphics_cell(machine, row - 1, column)
                           : static_cast<char>(machine.video.cells[row - 1][column]);
   }
   return text;

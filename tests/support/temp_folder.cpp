@@ -10,10 +10,18 @@ namespace pq::test {
 
 namespace fs = std::filesystem;
 
-CurrentTempFolder::CurrentTempFolder() : previous_(fs::current_path()) {
-  std::string pattern = (fs::temp_directory_path() / "pq-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+fs::path make_scratch_folder(const std::string& prefix) {
+  std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+  return pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+CurrentTempFolder::CurrentTempFolder() : previous_(fs::current_path()), path_(make_scratch_folder()) {
   fs::current_path(path_);
 }
 

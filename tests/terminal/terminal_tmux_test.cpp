@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "monitor/typed_text.h"
-#include "tests/e2e/process_run.h"
+#include "tests/support/process_run.h"
 
 extern char** environ;
 
@@ -38,7 +38,7 @@ const fs::path kEditor = PQ_EDIT_EXE;
 const fs::path kDisplayer = PQ_SHOW_EXE;
 constexpr auto kPatience = 30s;
 
-using test::read_whole;
+using test::read_host_file;
 
 // This environment without a display, a surrounding tmux or a locale that is not UTF-8.
 std::vector<std::string> tmux_environment() {
@@ -75,8 +75,7 @@ class TmuxSession {
   TmuxSession(int columns, int rows, const std::string& program = "", bool menu_runs = true,
               Others others = Others::stand_in,
               const std::vector<std::pair<std::string, std::string>>& drive_files = {}) {
-    char pattern[] = "/tmp/pq-tmux-XXXXXX";
-    folder_ = mkdtemp(pattern);
+    folder_ = test::make_scratch_folder("pq-tmux");
     fs::create_directory(drive());
     if (menu_runs) {
       fs::create_symlink(kMenu, drive() / "PQMENU.EXE");
@@ -172,7 +171,7 @@ class TmuxSession {
   // Polls the drive's file until it holds `expected` byte for byte.
   bool wait_for_file(const std::string& name, const std::string& expected) {
     const auto until = std::chrono::steady_clock::now() + kPatience;
-    while (test::read_whole(drive() / name) != expected) {
+    while (test::read_host_file(drive() / name) != expected) {
       if (std::chrono::steady_clock::now() > until) return false;
       std::this_thread::sleep_for(50ms);
     }
@@ -186,19 +185,19 @@ class TmuxSession {
       if (std::chrono::steady_clock::now() > until) return std::nullopt;
       std::this_thread::sleep_for(50ms);
     }
-    return std::stoi(read_whole(folder_ / "status"));
+    return std::stoi(read_host_file(folder_ / "status"));
   }
 
   pid_t launcher_pid() {
     const auto until = std::chrono::steady_clock::now() + kPatience;
-    while (read_whole(folder_ / "pid").empty() && std::chrono::steady_clock::now() < until) {
+    while (read_host_file(folder_ / "pid").empty() && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(50ms);
     }
-    return static_cast<pid_t>(std::stol(read_whole(folder_ / "pid")));
+    return static_cast<pid_t>(std::stol(read_host_file(folder_ / "pid")));
   }
 
-  std::string modes_before() { return read_whole(folder_ / "before"); }
-  std::string modes_after() { return read_whole(folder_ / "after"); }
+  std::string modes_before() { return read_host_file(folder_ / "before"); }
+  std::string modes_after() { return read_host_file(folder_ / "after"); }
 
  private:
   fs::path folder_;
@@ -447,8 +446,8 @@ TEST(TerminalInTmux, TheBeepRingsTheTerminalsBell) {
 // --keys in the terminal plays as a demonstration, then the person's keys are taken; --record
 // writes both, with the script's dump and one for the terminal's dump key, Shift+F12.
 TEST(TerminalInTmux, ADemonstrationPlaysAndTheSessionIsRecorded) {
-  char pattern[] = "/tmp/pq-tmux-demo-XXXXXX";
-  const fs::path scripts = mkdtemp(pattern);
+  const test::ScratchFolder scripts_folder("pq-tmux-demo");
+  const fs::path& scripts = scripts_folder.path();
   std::ofstream(scripts / "demo.txt") << "ab\n<dump demo>\n";
   TmuxSession session(80, 26, "--keys " + (scripts / "demo.txt").string() +
                                   " --dump dumps --record record.txt PQSHOW");
@@ -459,10 +458,10 @@ TEST(TerminalInTmux, ADemonstrationPlaysAndTheSessionIsRecorded) {
   session.send("S-F12");
   ASSERT_TRUE(session.wait_for([&](const auto&) { return fs::exists(session.folder() / "dumps" / "shot01.txt"); }))
       << "Shift+F12 writes a dump";
-  EXPECT_NE(read_whole(session.folder() / "dumps" / "shot01.txt").find("[97][98][99]"), std::string::npos);
+  EXPECT_NE(read_host_file(session.folder() / "dumps" / "shot01.txt").find("[97][98][99]"), std::string::npos);
   session.send("F12");
   EXPECT_EQ(session.launcher_status(), 0);
-  EXPECT_EQ(read_whole(session.folder() / "record.txt"), "ab\n<dump demo>\nc\n<dump shot01>\n");
+  EXPECT_EQ(read_host_file(session.folder() / "record.txt"), "ab\n<dump demo>\nc\n<dump shot01>\n");
   fs::remove_all(scripts);
 }
 
@@ -525,8 +524,8 @@ TEST(TerminalLauncher, WithoutADisplayOrATerminalSaysHowToRunHeadless) {
       {{}, "--monitor headless --keys FILE"},
       {{"--monitor", "terminal"}, "no terminal"},
   };
-  char pattern[] = "/tmp/pq-no-terminal-XXXXXX";
-  const fs::path drive = mkdtemp(pattern);
+  const test::ScratchFolder drive_folder("pq-no-terminal");
+  const fs::path& drive = drive_folder.path();
   fs::create_symlink(kMenu, drive / "PQMENU.EXE");
   for (const Case& c : cases) {
     ProcessSpec spec;

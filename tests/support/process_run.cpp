@@ -1,4 +1,4 @@
-#include "tests/e2e/process_run.h"
+#include "tests/support/process_run.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -34,16 +34,9 @@ int status_of(int wait_status) {
 
 }  // namespace
 
-std::string read_whole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 ProcessResult run_process(const ProcessSpec& spec) {
-  char pattern[] = "/tmp/pq-run-XXXXXX";
-  fs::path files = mkdtemp(pattern);
+  const ScratchFolder scratch("pq-run");
+  const fs::path& files = scratch.path();
   { std::ofstream(files / "in", std::ios::binary) << spec.input; }
   std::vector<std::string> arguments = spec.arguments;
   std::vector<std::string> environment = spec.environment;
@@ -85,9 +78,8 @@ ProcessResult run_process(const ProcessSpec& spec) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   result.status = status_of(wait_status);
-  result.output = read_whole(files / "out");
-  result.errors = read_whole(files / "err");
-  fs::remove_all(files);
+  result.output = read_host_file(files / "out");
+  result.errors = read_host_file(files / "err");
   return result;
 }
 

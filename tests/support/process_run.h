@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace pq::test {
 
 struct ProcessResult {
@@ -35,9 +37,6 @@ struct ProcessSpec {
 };
 
 ProcessResult run_process(const ProcessSpec& spec);
-
-// The whole file's bytes; empty when it cannot be read.
-std::string read_whole(const std::filesystem::path& path);
 
 // A user whom permission bits stop, for the tests of folders that cannot be read: root ignores
 // them, so a test run as root runs the launcher as "nobody"; any other user is stopped by them
