@@ -2,7 +2,7 @@
 # Builds the Debian package, unpacks it into a scratch folder and runs the suite from there as a
 # new user would: the headless menu with a key script, the samples given to a new drive folder,
 # a program started straight from a shell. Checks the desktop entry and the man page, and
-# reports lintian's findings without failing on them.
+# reports lintian's findings, failing only on those about the copyright file.
 #
 #   check_package.sh BUILD_FOLDER CASE_FOLDER
 #
@@ -188,10 +188,15 @@ status=$(in_terminal shell "$scratch/shell-home" / "Pick the program to run" \
 [ -L "$scratch/shell-home/.local/share/pixelquilter/drive/PQMENU.EXE" ] ||
   fail "PQMENU.EXE from a shell did not start over through the unpacked launcher"
 
-echo "== lintian (reported, not failed on)"
+echo "== lintian (reported; only its copyright findings fail the check)"
 if command -v lintian >/dev/null; then
-  lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v '^running with root privileges' ||
-    echo "lintian: no findings"
+  findings=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+  echo "${findings:-lintian: no findings}"
+  # The copyright file names the suite's licence and the fonts its glyphs come from; a finding
+  # about it means the package tells its users something wrong about what they may do.
+  if grep -Eq '^[EW]: [^ ]+: [^ ]*(copyright|license|licence)' <<<"$findings"; then
+    fail "lintian finds fault with the copyright file"
+  fi
 else
   echo "lintian is not installed"
 fi
