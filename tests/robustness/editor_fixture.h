@@ -24,10 +24,14 @@ class EditorFixture : public DiskFixture {
     return run_program_with_keys(console, editor::make_editor, keys);
   }
 
+  // Files left open by a program that waits for more keys are closed quietly, as any end of a
+  // program closes them, so that a save it had begun leaves nothing half-made behind.
   static std::optional<int> run_program_with_keys(Console& console, const ProgramFactory& program,
                                                   const std::vector<Keystroke>& keys) {
     console.open_console();
-    return run_with_keys(console, program, keys);
+    const std::optional<int> status = run_with_keys(console, program, keys);
+    if (!status) console.close_files_quietly();
+    return status;
   }
 
   // Whether any row of the screen holds the text.

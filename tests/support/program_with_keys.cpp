@@ -8,7 +8,6 @@ std::optional<int> run_with_keys(Console& console, const ProgramFactory& program
   try {
     return run_program(console, program);
   } catch (const ScriptEnded&) {
-    console.close_files_quietly();
     return std::nullopt;
   }
 }

@@ -12,8 +12,8 @@
 namespace pq::test {
 
 // Runs the program on the console with the keys; gives its exit status, or nothing when it waits
-// for a key after the last. A program stopped that way has its files closed quietly, as any end
-// of a program closes them, so a save it had begun leaves nothing half-made behind.
+// for a key after the last. A program stopped that way keeps its files open, as it left them
+// while it waited, so that a test can look at them.
 std::optional<int> run_with_keys(Console& console, const ProgramFactory& program,
                                  std::vector<Keystroke> keys);
 
