@@ -35,6 +35,9 @@ struct VisibleFile {
   std::string path;  // folder and host name
 };
 
+// The 8+3 name a host file name stands for, when the programs can see a file of that name.
+std::optional<DosName> dos_name_of_host_file(const std::string& host_name);
+
 // The ordinary files of `folder` that have a valid 8+3 name, in the byte order of their host
 // names, since the host has no directory order of its own. A folder that cannot be read (to its
 // end) sets `error`.

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -82,6 +83,36 @@ double white_share(const Poster& poster) {
          static_cast<double>(poster.white.size());
 }
 
+// A small picture read whole: its light (over black) and its cover, pixel by pixel.
+struct WholePicture : PictureRows {
+  int width = 0, height = 0;
+  std::vector<float> light, cover;
+  std::optional<ConvertError> failure;
+
+  std::variant<RowsWanted, ConvertError> begin(int w, int h) override { return RowsWanted{w, h, true}; }
+  void start_rows(int w, int h) override {
+    width = w;
+    height = h;
+    light.assign(static_cast<size_t>(w) * h, -1);
+    cover.assign(static_cast<size_t>(w) * h, -1);
+  }
+  void add_row(const PixelRow& row) override {
+    for (int i = 0; i < row.count; ++i) {
+      const size_t at = static_cast<size_t>(row.y) * width + row.first_x + static_cast<size_t>(i) * row.step;
+      EXPECT_EQ(light[at], -1) << "a pixel comes twice";
+      light[at] = row.light[i];
+      cover[at] = row.cover != nullptr ? row.cover[i] : 1.0f;
+    }
+  }
+};
+
+WholePicture read_whole(const std::string& path) {
+  WholePicture picture;
+  picture.failure = read_picture(path, picture);
+  EXPECT_FALSE(picture.failure) << picture.failure->message;
+  return picture;
+}
+
 class ConvertTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -124,7 +155,7 @@ TEST(PosterSizeTest, APictureFitsWithTheBlocksShape) {
 
 TEST(HalftoneTest, GreyBecomesItsShareOfWhiteBlocks) {
   for (float light : {0.0f, 0.1f, 0.25f, 0.5f, 0.8f, 1.0f}) {
-    Picture flat{133, 200, std::vector<float>(133 * 200, light)};
+    BlockLight flat{133, 200, std::vector<float>(133 * 200, light)};
     Poster poster = diffused(flat);
     EXPECT_NEAR(white_share(poster), light, 0.01) << light;
   }
@@ -132,8 +163,8 @@ TEST(HalftoneTest, GreyBecomesItsShareOfWhiteBlocks) {
 
 TEST(HalftoneTest, AreaMeansKeepTheLightOfWhatTheyCover) {
   // Left half white, right half black, shrunk by 3 across: the middle block covers both.
-  Picture picture{9, 1, {1, 1, 1, 1, 0, 0, 0, 0, 0}};
-  Picture shrunk = resampled(picture, {3, 1});
+  BlockLight picture{9, 1, {1, 1, 1, 1, 0, 0, 0, 0, 0}};
+  BlockLight shrunk = resampled(picture, {3, 1});
   ASSERT_EQ(shrunk.light.size(), 3u);
   EXPECT_FLOAT_EQ(shrunk.light[0], 1.0f);
   EXPECT_NEAR(shrunk.light[1], 1.0f / 3, 1e-6);
@@ -220,9 +251,7 @@ TEST_F(ConvertTest, APosterIsReadAsTheEditorLoadsIt) {
   // CR alone ends a line as CR LF does; a short line is black to the poster's width.
   write_bytes(at("RAGGED.PIC"), std::string("* *\r\n*\r  *\x1a*****"));
   ASSERT_EQ(convert({"to-png", at("RAGGED.PIC"), at("ragged.png"), "--block", "1"}), 0);
-  auto picture = read_picture(at("ragged.png"));
-  ASSERT_TRUE(std::holds_alternative<Picture>(picture));
-  const Picture& read = std::get<Picture>(picture);
+  const WholePicture read = read_whole(at("ragged.png"));
   ASSERT_EQ(read.width, 3);
   ASSERT_EQ(read.height, 3);
   const std::vector<float> expected{1, 0, 1, 1, 0, 0, 0, 0, 1};
@@ -257,15 +286,15 @@ TEST_F(ConvertTest, BadInputIsNamedAndLeavesTheOldFileAsItWas) {
   const Case cases[] = {
       {{"to-poster", at("text.png"), at("OLD.PIC")}, "neither a PNG nor a JPEG"},
       {{"to-poster", at("cut.png"), at("OLD.PIC")}, "PNG image is damaged"},
-      {{"to-poster", at("cut.jpg"), at("OLD.PIC")}, "JPEG image cannot be read"},
-      {{"to-poster", at("missing.png"), at("OLD.PIC")}, "cannot be read"},
+      {{"to-poster", at("cut.jpg"), at("OLD.PIC")}, "JPEG image is damaged"},
+      {{"to-poster", at("missing.png"), at("OLD.PIC")}, "cannot be read: No such file or directory"},
       {{"to-poster", at("whole.png"), at("OLD.PIC"), "--blocks", "3x5"}, "no whole number of 3 x 5 blocks"},
       {{"to-poster", at("wide.png"), at("OLD.PIC"), "--blocks", "5x6"}, "134 x 1 blocks, more than"},
       {{"to-png", at("FOREIGN.PIC"), at("old.png")}, "line 2 holds a character other than"},
       {{"to-png", at("LF.PIC"), at("old.png")}, "line 1 holds a character other than"},
       {{"to-png", at("EMPTY.PIC"), at("old.png")}, "no blocks"},
       {{"to-png", at("MARK.PIC"), at("old.png")}, "no blocks"},
-      {{"to-png", at("MISSING.PIC"), at("old.png")}, "no such poster file"},
+      {{"to-png", at("MISSING.PIC"), at("old.png")}, "MISSING.PIC: cannot be read: No such file or directory"},
       {{"to-png", at("OLD.PIC"), at("old.png"), "--block", "64x64"}, ""},  // fits: the control
   };
   for (const Case& c : cases) {
