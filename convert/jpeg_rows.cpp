@@ -223,7 +223,12 @@ std::optional<ConvertError> read_jpeg_rows(InputFile& file, const std::string& h
   jpeg_destroy_decompress(&info);
   if (reading.refusal) return reading.refusal;
   if (reading.read_failed) return file.failure();
-  if (!decoded) return ConvertError{shown_path(file.path()) + ": the JPEG image is damaged: " + reading.message};
+  const std::string name = shown_path(file.path());
+  if (!decoded && (reading.errors.msg_code == JERR_NO_BACKING_STORE || reading.errors.msg_code == JERR_OUT_OF_MEMORY)) {
+    return ConvertError{name + ": the JPEG image needs more than " + std::to_string(kJpegMemory >> 20) +
+                        " MB to decode (a progressive JPEG is held whole): " + reading.message};
+  }
+  if (!decoded) return ConvertError{name + ": the JPEG image is damaged: " + reading.message};
   return std::nullopt;
 }
 
