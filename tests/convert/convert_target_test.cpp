@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "tests/convert/made_pictures.h"
-#include "tests/e2e/process_run.h"
+#include "tests/support/process_run.h"
+#include "tests/support/temp_folder.h"
 
 namespace pq {
 namespace {
@@ -104,8 +105,8 @@ class ConvertTarget : public testing::TestWithParam<std::string> {
     ASSERT_TRUE(test::write_grey_png(folder_ / "picture.png", 40, 30, values));
     ASSERT_EQ(run({"to-poster", "picture.png", "POSTER.PIC"}).status, 0);
     ASSERT_EQ(run({"to-png", "POSTER.PIC", "blocks.png"}).status, 0);
-    made_["to-poster"] = test::file_bytes(folder_ / "POSTER.PIC");
-    made_["to-png"] = test::file_bytes(folder_ / "blocks.png");
+    made_["to-poster"] = test::read_host_file(folder_ / "POSTER.PIC");
+    made_["to-png"] = test::read_host_file(folder_ / "blocks.png");
     fs::permissions(folder_ / "POSTER.PIC", fs::perms::all);
   }
   void TearDown() override { fs::remove_all(folder_); }
@@ -145,12 +146,12 @@ TEST_P(ConvertTarget, ARegularFileIsReplacedAndALinksFileWithItsMode) {
       const test::ProcessResult result = run({action, source(action), target});
       EXPECT_EQ(result.status, 0) << target << ": " << result.errors;
     }
-    EXPECT_EQ(test::file_bytes(folder_ / "OLD.PIC"), made_[action]);
+    EXPECT_EQ(test::read_host_file(folder_ / "OLD.PIC"), made_[action]);
     EXPECT_EQ(kind_of(folder_ / "OLD.PIC").permissions, 0646u);
-    EXPECT_EQ(test::file_bytes(folder_ / "NEW.PIC"), made_[action]);
+    EXPECT_EQ(test::read_host_file(folder_ / "NEW.PIC"), made_[action]);
     EXPECT_EQ(kind_of(folder_ / "LINK.PIC").type, static_cast<mode_t>(S_IFLNK));
     EXPECT_EQ(fs::read_symlink(folder_ / "LINK.PIC"), "elsewhere/named");
-    EXPECT_EQ(test::file_bytes(folder_ / "elsewhere" / "named"), made_[action]);
+    EXPECT_EQ(test::read_host_file(folder_ / "elsewhere" / "named"), made_[action]);
     EXPECT_EQ(kind_of(folder_ / "elsewhere" / "named").permissions, 0664u);
     for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
       EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
@@ -223,7 +224,7 @@ TEST_P(ConvertTarget, WhatCannotBeWrittenIsToldInTheHostsWordsAndLeftAsItWas) {
     }
   }
   EXPECT_TRUE(fs::is_empty(folder_ / "folder"));
-  EXPECT_EQ(test::file_bytes(folder_ / "locked" / "OLD.PIC"), "old");
+  EXPECT_EQ(test::read_host_file(folder_ / "locked" / "OLD.PIC"), "old");
   EXPECT_FALSE(fs::exists(folder_ / "locked" / "NEW.PIC"));
   EXPECT_EQ(fs::read_symlink(folder_ / "DANGLING.PIC"), "nowhere");
   EXPECT_FALSE(fs::exists(folder_ / "nowhere"));
@@ -233,7 +234,7 @@ TEST_P(ConvertTarget, WhatCannotBeWrittenIsToldInTheHostsWordsAndLeftAsItWas) {
 TEST_P(ConvertTarget, StandardInputIsReadAndWhatCannotBeReadIsToldInTheHostsWords) {
   for (const std::string action : {"to-poster", "to-png"}) {
     SCOPED_TRACE(action);
-    const test::ProcessResult piped = run({action, "-", "-"}, test::file_bytes(folder_ / source(action)));
+    const test::ProcessResult piped = run({action, "-", "-"}, test::read_host_file(folder_ / source(action)));
     EXPECT_EQ(piped.status, 0) << piped.errors;
     EXPECT_TRUE(piped.output == made_[action]) << piped.output.size() << " bytes, not " << made_[action].size();
     const test::ProcessResult empty = run({action, "-", "OUT"}, "");
@@ -241,7 +242,7 @@ TEST_P(ConvertTarget, StandardInputIsReadAndWhatCannotBeReadIsToldInTheHostsWord
     EXPECT_NE(empty.errors.find("standard input: "), std::string::npos) << empty.errors;
   }
   fs::create_directories(folder_ / "folder");
-  test::put_file(folder_ / "secret.png", test::file_bytes(folder_ / "picture.png"));
+  test::put_file(folder_ / "secret.png", test::read_host_file(folder_ / "picture.png"));
   fs::permissions(folder_ / "secret.png", fs::perms::owner_read);
   struct Case {
     std::string source;

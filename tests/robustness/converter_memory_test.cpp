@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/convert/made_pictures.h"
+#include "tests/support/temp_folder.h"
 
 namespace pq {
 namespace {
@@ -114,7 +115,7 @@ TEST_F(ConverterMemory, APngOfLargeBlocksTakesNoMoreMemoryThanOneOfPixels) {
   EXPECT_LT(blocks.peak_kilobytes - pixels.peak_kilobytes, kGrowthBoundKilobytes);
   // And the 8512 x 12800 picture comes back as the poster it was.
   ASSERT_EQ(run_convert({"to-poster", at("blocks.png"), at("BACK.PIC"), "--blocks", "64"}).status, 0);
-  EXPECT_EQ(test::file_bytes(folder_ / "BACK.PIC"), test::file_bytes(folder_ / "FULL.PIC"));
+  EXPECT_EQ(test::read_host_file(folder_ / "BACK.PIC"), test::read_host_file(folder_ / "FULL.PIC"));
 }
 
 }  // namespace
