@@ -49,6 +49,7 @@ struct JpegReading {
   std::string head;
   bool head_given = false;
   bool read_failed = false;
+  bool lost_data = false;  // a warning, not an error, gave up: the file is damaged
   PictureRows* rows = nullptr;
   std::optional<ConvertError> refusal;
   std::vector<JOCTET> buffer;
@@ -68,7 +69,10 @@ void on_error(j_common_ptr info) {
 
 // Level -1 is a warning; the others are traces, which say nothing of the picture.
 void on_message(j_common_ptr info, int level) {
-  if (level < 0 && loses_picture_data(info->err->msg_code)) on_error(info);
+  if (level < 0 && loses_picture_data(info->err->msg_code)) {
+    reading_of(info).lost_data = true;
+    on_error(info);
+  }
 }
 
 void start_source(j_decompress_ptr) {}
@@ -228,7 +232,8 @@ std::optional<ConvertError> read_jpeg_rows(InputFile& file, const std::string& h
     return ConvertError{name + ": the JPEG image needs more than " + std::to_string(kJpegMemory >> 20) +
                         " MB to decode (a progressive JPEG is held whole): " + reading.message};
   }
-  if (!decoded) return ConvertError{name + ": the JPEG image is damaged: " + reading.message};
+  if (!decoded && reading.lost_data) return ConvertError{name + ": the JPEG image is damaged: " + reading.message};
+  if (!decoded) return ConvertError{name + ": the JPEG image cannot be decoded: " + reading.message};
   return std::nullopt;
 }
 
