@@ -134,9 +134,10 @@ std::unique_ptr<OutputTarget> open_target(const TargetPlace& place) {
   return std::make_unique<ReplacedFileTarget>(place);
 }
 
-std::optional<ConvertError> check_folder_takes_file(const TargetPlace& place) {
+std::optional<ConvertError> check_disk_takes(const TargetPlace& place, const std::string& bytes) {
   try {
     ReplacingFile probe(place.folder, place.host_name);
+    probe.write(bytes.data(), bytes.size());
     probe.abandon();
   } catch (const std::system_error& failure) {
     return write_failure(place.path, failure.code().value());

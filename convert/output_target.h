@@ -46,8 +46,10 @@ class OutputTarget {
 
 std::unique_ptr<OutputTarget> open_target(const TargetPlace& place);
 
-// Whether the replaced file's folder takes a new file there, in the host's words: the hidden
-// file a replacement is written to is made and removed again.
-std::optional<ConvertError> check_folder_takes_file(const TargetPlace& place);
+// Whether the replaced file's folder and disk take these bytes there, in the host's words: a
+// hidden file is made beside the target with them and removed again. For a writer that tells
+// its own failures in other words (the console's disk output), so that what fails is told by
+// the host first.
+std::optional<ConvertError> check_disk_takes(const TargetPlace& place, const std::string& bytes);
 
 }  // namespace pq

@@ -63,7 +63,7 @@ std::optional<ConvertError> check_blocks(const std::string& line, size_t row, co
 }
 
 std::optional<ConvertError> write_through_console(const Poster& poster, const TargetPlace& place) {
-  if (std::optional<ConvertError> refused = check_folder_takes_file(place)) return refused;
+  if (std::optional<ConvertError> refused = check_disk_takes(place, poster_file_bytes(poster))) return refused;
   try {
     std::unique_ptr<FileChannel> file = open_disk_output(place.folder, place.host_name, "");
     for (int row = 0; row < poster.rows; ++row) {
@@ -75,7 +75,7 @@ std::optional<ConvertError> write_through_console(const Poster& poster, const Ta
     }
     file->close();
   } catch (const ConsoleError& failure) {
-    // The folder took the file a moment ago: what fails now is the disk, in its own words.
+    // The disk took the same bytes a moment ago: what fails now fails in the console's words.
     return ConvertError{shown_path(place.path) + ": cannot be written: " + std::string(error_message(failure.number))};
   } catch (const FileLost& lost) {
     return ConvertError{shown_path(place.path) + ": cannot be written: " + std::string(error_message(lost.error_number))};

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -17,6 +18,8 @@
 
 #include "tests/convert/made_pictures.h"
 #include "tests/support/process_run.h"
+#include "tests/support/require_setup.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_folder.h"
 
 namespace pq {
@@ -265,6 +268,40 @@ TEST_P(ConvertTarget, StandardInputIsReadAndWhatCannotBeReadIsToldInTheHostsWord
     }
   }
   EXPECT_FALSE(fs::exists(folder_ / "OUT.PIC"));
+}
+
+// Real host faults on a disk of its own: full, and read-only.
+TEST_P(ConvertTarget, AFullOrReadOnlyDiskIsToldInTheHostsWordsAndKeepsTheOldFile) {
+  if (user_) GTEST_SKIP() << "the same for every user";
+  struct Case {
+    const char* fault;
+    const char* said;
+  };
+  for (const Case& c : {Case{"full", "No space left on device"}, Case{"read-only", "Read-only file system"}}) {
+    SCOPED_TRACE(c.fault);
+    test::SmallDisk disk;
+    std::optional<std::string> why = disk.mount(folder_ / "disk", "256k");
+    if (why) PQ_REQUIRE_SETUP(false, *why);
+    test::put_file(disk.path() / "OLD.PIC", "old");
+    test::put_file(disk.path() / "old.png", "old");
+    why = std::string(c.fault) == "full" ? disk.leave_free_pages(0) : disk.make_read_only();
+    if (why) PQ_REQUIRE_SETUP(false, *why);
+    for (const std::string action : {"to-poster", "to-png"}) {
+      const std::string target = action == "to-poster" ? "disk/OLD.PIC" : "disk/old.png";
+      const test::ProcessResult result = run({action, source(action), target});
+      EXPECT_EQ(result.status, 1) << action;
+      EXPECT_NE(result.errors.find(target + ": cannot be written: " + c.said + "\n"), std::string::npos)
+          << action << ": " << result.errors;
+      EXPECT_EQ(test::read_host_file(folder_ / target), "old") << action;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(disk.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> expected = std::string(c.fault) == "full"
+                                                  ? std::vector<std::string>{"OLD.PIC", "filler.data", "old.png"}
+                                                  : std::vector<std::string>{"OLD.PIC", "old.png"};
+    EXPECT_EQ(names, expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, ConvertTarget,
