@@ -10,7 +10,8 @@
 
 namespace pq {
 
-// The path as messages name it: "standard input" for "-", quotes for an empty path.
+// The path as messages name it: "standard input" for "-" (output_target.h says "standard
+// output"), quotes for an empty path.
 std::string shown_path(const std::string& path);
 
 class InputFile {

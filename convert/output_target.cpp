@@ -36,6 +36,14 @@ TargetPlace stream(const std::string& given) {
   return place;
 }
 
+// /dev/stdout and its kin name the descriptor this process already holds, which is written as
+// "-" is: opened again, a pipe or a terminal of another user refuses and a socket cannot be
+// opened at all, and a file the shell opened (> or >>) is the shell's to replace or add to.
+bool is_standard_output(const struct stat& named) {
+  struct stat out {};
+  return fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == named.st_dev && out.st_ino == named.st_ino;
+}
+
 class ReplacedFileTarget : public OutputTarget {
  public:
   explicit ReplacedFileTarget(const TargetPlace& place) : file_(place.folder, place.host_name) {}
@@ -97,7 +105,8 @@ class StreamTarget : public OutputTarget {
 }  // namespace
 
 ConvertError write_failure(const std::string& path, int host_errno) {
-  return ConvertError{shown_path(path) + ": cannot be written: " + std::strerror(host_errno)};
+  return ConvertError{(path == "-" ? "standard output" : shown_path(path)) + ": cannot be written: " +
+                      std::strerror(host_errno)};
 }
 
 std::variant<TargetPlace, ConvertError> place_of_target(const std::string& path) {
@@ -120,6 +129,7 @@ std::variant<TargetPlace, ConvertError> place_of_target(const std::string& path)
     return failure;
   }
   if (S_ISDIR(named.st_mode)) return write_failure(path, EISDIR);
+  if (is_standard_output(named)) return stream("-");
   if (!S_ISREG(named.st_mode)) return stream(path);
   if (!S_ISLNK(link.st_mode)) return replaced_file(path, path);
   char* real = realpath(path.c_str(), nullptr);

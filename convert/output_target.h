@@ -5,7 +5,8 @@
 //                                 complete (host/replacing_file), so a failure leaves the old
 //   a link to a regular file      the file it names, replaced the same way, its mode kept; the
 //                                 link stays
-//   "-", a device, a FIFO         written straight through, as a shell's > would
+//   "-", a device, a FIFO         written straight through, as a shell's > would; a path that
+//                                 names this process's standard output (/dev/stdout) is "-"
 //   a folder                      refused with the system's reason; so is a link that leads
 //                                 nowhere, and any path the host refuses
 //

@@ -168,9 +168,12 @@ TEST_P(ConvertTarget, DevicesFifosAndStandardOutputAreWrittenStraightThrough) {
   const FileKind null_before = kind_of("/dev/null"), full_before = kind_of("/dev/full");
   for (const std::string action : {"to-poster", "to-png"}) {
     SCOPED_TRACE(action);
-    test::ProcessResult piped = run({action, source(action), "-"});
-    EXPECT_EQ(piped.status, 0) << piped.errors;
-    EXPECT_TRUE(piped.output == made_[action]) << piped.output.size() << " bytes, not " << made_[action].size();
+    for (const char* out : {"-", "/dev/stdout"}) {
+      test::ProcessResult piped = run({action, source(action), out});
+      EXPECT_EQ(piped.status, 0) << out << ": " << piped.errors;
+      EXPECT_TRUE(piped.output == made_[action]) << out << ": " << piped.output.size() << " bytes, not "
+                                                 << made_[action].size();
+    }
 
     test::ProcessResult nulled = run({action, source(action), "/dev/null"});
     EXPECT_EQ(nulled.status, 0) << nulled.errors;
