@@ -298,6 +298,10 @@ TEST_F(ConvertTest, AWrongCommandLineIsStatusTwo) {
       {"to-png", "a", "b", "--block", "5x"},
       {"to-png", "a", "b", "--block", "x6"},
       {"to-poster", "a", "b", "--scale", "2"},
+      {"to-poster", "a", "b", "--background"},
+      {"to-poster", "a", "b", "--background", "grey"},
+      {"to-png", "a", "b", "--background", "white"},
+      {"to-png", "a", "b", "--any-name"},
   };
   for (const auto& arguments : cases) {
     testing::internal::CaptureStderr();
@@ -449,6 +453,46 @@ TEST_F(ConvertTest, EveryKindOfFileOfOnePictureMakesTheSamePoster) {
     for (size_t i = 0; i < poster.white.size(); ++i) differing += poster.white[i] != grey.white[i];
     // JPEG's ringing at the one edge may move a few blocks, no more.
     EXPECT_LT(differing, 60) << name;
+  }
+}
+
+// A JPEG many times the poster's size is decoded at a fraction of it; the poster is the one its
+// PNG makes at full size but for the ringing at the one edge.
+TEST_F(ConvertTest, AGreatJpegDecodedSmallerMakesThePosterItsPngMakes) {
+  constexpr int kWidth = 1064, kHeight = 800;
+  std::vector<unsigned char> values(static_cast<size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) values[static_cast<size_t>(y) * kWidth + x] = x < kWidth / 3 ? 255 : y < kHeight / 2 ? 90 : 0;
+  }
+  ASSERT_TRUE(write_grey_png(at("great.png"), kWidth, kHeight, values));
+  ASSERT_TRUE(write_grey_jpeg(at("great.jpg"), kWidth, kHeight, values));
+  ASSERT_EQ(convert({"to-poster", at("great.png"), at("PNG.PIC")}), 0);
+  ASSERT_EQ(convert({"to-poster", at("great.jpg"), at("JPEG.PIC")}), 0);
+  const Poster png = std::get<Poster>(read_poster_file(at("PNG.PIC")));
+  const Poster jpeg = std::get<Poster>(read_poster_file(at("JPEG.PIC")));
+  ASSERT_EQ(jpeg.columns, png.columns);
+  ASSERT_EQ(jpeg.rows, png.rows);
+  // A dithered grey may shift its pattern with the least change of light: each part is compared by
+  // its share of white, away from the edges that JPEG's ringing blurs.
+  struct Part {
+    const char* name;
+    int from_column, to_column, from_row, to_row;
+    double light;
+  };
+  const int third = png.columns / 3, half = png.rows / 2;
+  const Part parts[] = {{"white", 0, third - 2, 0, png.rows, 1.0},
+                        {"grey", third + 2, png.columns, 0, half - 2, 0.1022},
+                        {"black", third + 2, png.columns, half + 2, png.rows, 0.0}};
+  for (const Part& part : parts) {
+    auto share = [&](const Poster& poster) {
+      int white = 0, all = 0;
+      for (int row = part.from_row; row < part.to_row; ++row) {
+        for (int column = part.from_column; column < part.to_column; ++column, ++all) white += poster.at(column, row);
+      }
+      return static_cast<double>(white) / all;
+    };
+    EXPECT_NEAR(share(png), part.light, 0.01) << part.name;
+    EXPECT_NEAR(share(jpeg), part.light, 0.015) << part.name;
   }
 }
 
