@@ -154,9 +154,10 @@ bool decode_png(png_structp png, png_infop info, PngReading& reading) {
       reading.rows->add_row(pixels);
     }
   }
-  // The rest of the file up to its end, so that a cut or damaged end is found too.
-  png_read_end(png, nullptr);
+  // The rest of the file up to its end, so that a cut or damaged end is found too; a warning
+  // there is of chunks after the pixels, which lose none of them.
   reading.reading_pixels = false;
+  png_read_end(png, nullptr);
   return true;
 }
 
