@@ -120,6 +120,12 @@ bool accepted(PngReading& reading, png_uint_32 width, png_uint_32 height) {
 bool decode_png(png_structp png, png_infop info, PngReading& reading) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   png_set_read_fn(png, &reading, read_bytes);
+  // Only the pixels and what gives their colour count: text, profiles and the rest are passed
+  // over unread (their CRC still checked), so that a compressed text chunk costs nothing.
+  static const png_byte kPassedOver[] = "tEXt\0zTXt\0iTXt\0iCCP\0eXIf\0sPLT\0hIST\0pCAL\0sCAL\0tIME\0"
+                                        "pHYs\0oFFs\0sBIT\0bKGD\0cHRM";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kPassedOver, static_cast<int>(sizeof kPassedOver / 5));
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
