@@ -273,9 +273,10 @@ TEST_P(ConvertTarget, StandardInputIsReadAndWhatCannotBeReadIsToldInTheHostsWord
   EXPECT_FALSE(fs::exists(folder_ / "OUT.PIC"));
 }
 
-// Real host faults on a disk of its own: full, and read-only.
-TEST_P(ConvertTarget, AFullOrReadOnlyDiskIsToldInTheHostsWordsAndKeepsTheOldFile) {
-  if (user_) GTEST_SKIP() << "the same for every user";
+// Real host faults on a disk of its own: full, and read-only; the same for every user.
+class ConvertTargetOnASmallDisk : public ConvertTarget {};
+
+TEST_P(ConvertTargetOnASmallDisk, AFullOrReadOnlyDiskIsToldInTheHostsWordsAndKeepsTheOldFile) {
   struct Case {
     const char* fault;
     const char* said;
@@ -312,6 +313,9 @@ INSTANTIATE_TEST_SUITE_P(Users, ConvertTarget,
                          [](const testing::TestParamInfo<std::string>& user) {
                            return user.index == 0 ? std::string("ThisUser") : std::string("UserStoppedByPermissions");
                          });
+
+INSTANTIATE_TEST_SUITE_P(ThisUser, ConvertTargetOnASmallDisk, testing::Values("as this user"),
+                         [](const testing::TestParamInfo<std::string>&) { return std::string("ThisUser"); });
 
 }  // namespace
 }  // namespace pq

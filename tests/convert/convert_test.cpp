@@ -393,12 +393,15 @@ TEST_F(ConvertTest, ADamagedPictureBecomesNoPosterAndNothingIsWritten) {
     EXPECT_EQ(test::read_host_file(at("OLD.PIC")), old_poster);
     EXPECT_FALSE(fs::exists(at("NEW.PIC")));
   }
-  // The whole files they were cut from are pictures, and so is one whose damage is in a chunk
+  // The whole files they were cut from are pictures, and so is a PNG whose damage is in a chunk
   // of text behind the pixels, which libpng leaves out.
   std::string bad_text = png_chunk("tEXt", std::string("Comment\0a damaged note", 22));
   bad_text.back() = static_cast<char>(bad_text.back() ^ 1);
   write_bytes(at("bad-text.png"), png.substr(0, png.size() - 12) + bad_text + png.substr(png.size() - 12));
-  for (const char* whole : {"whole.png", "whole.jpg", "progressive.jpg", "bad-text.png"}) {
+  // Bytes after the last coded pixel, before the end marker: libjpeg warns of them, but every
+  // pixel was there.
+  write_bytes(at("extra.jpg"), jpeg.substr(0, jpeg.size() - 2) + std::string(3, '\0') + jpeg.substr(jpeg.size() - 2));
+  for (const char* whole : {"whole.png", "whole.jpg", "progressive.jpg", "bad-text.png", "extra.jpg"}) {
     EXPECT_EQ(convert({"to-poster", at(whole), at("NEW.PIC")}), 0) << whole;
   }
   for (const std::string& name : folder_names()) EXPECT_NE(name[0], '.') << "a half-written file is left: " << name;
