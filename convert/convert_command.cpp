@@ -14,7 +14,8 @@ namespace {
 constexpr int kUsageStatus = 2;
 constexpr int kLargestBlockSide = 64;
 
-const char* const kUsage = R"(Usage: pixelquilter-convert to-poster IMAGE POSTER [--blocks WxH] [--background white|black] [--any-name]
+const char* const kUsage = R"(Usage: pixelquilter-convert to-poster IMAGE POSTER [--blocks WxH]
+                                   [--background white|black] [--any-name]
        pixelquilter-convert to-png POSTER PNG [--block WxH]
 
 to-poster  makes a PNG or JPEG picture into a poster file that PQEDIT loads and PQSHOW shows:

@@ -125,7 +125,9 @@ std::variant<TargetPlace, ConvertError> place_of_target(const std::string& path)
     char points_to[PATH_MAX] = {};
     const ssize_t length = readlink(path.c_str(), points_to, sizeof points_to - 1);
     ConvertError failure = write_failure(path, reason);
-    if (reason == ENOENT && length > 0) failure.message += " (the link names " + std::string(points_to, static_cast<size_t>(length)) + ")";
+    if (reason == ENOENT && length > 0) {
+      failure.message += " (the link names " + std::string(points_to, static_cast<size_t>(length)) + ")";
+    }
     return failure;
   }
   if (S_ISDIR(named.st_mode)) return write_failure(path, EISDIR);

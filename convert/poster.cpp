@@ -129,9 +129,9 @@ std::string poster_file_bytes(const Poster& poster) {
 
 std::optional<std::string> unseen_name_reason(const std::string& host_name) {
   if (dos_name_of_host_file(host_name)) return std::nullopt;
-  return "the suite's drive shows only files with a name of 1 to 8 letters, digits or signs "
-         "!#$%&'()-@^_`{}~, a dot and up to 3 more (such as PHOTO.PIC), so the editor and the "
-         "displayer would not see \"" + host_name + "\"; --any-name writes it all the same";
+  return "the suite's drive shows only files with an 8+3 name (up to 8 characters, a dot and up to "
+         "3 more, such as PHOTO.PIC), so the editor and the displayer would not see \"" +
+         host_name + "\"; --any-name writes it all the same";
 }
 
 std::optional<ConvertError> write_poster_file(const Poster& poster, const std::string& path, PosterWriting writing) {

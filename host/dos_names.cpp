@@ -116,6 +116,6 @@ std::optional<std::string> find_in_folder(const std::string& folder, const DosNa
   return std::nullopt;
 }
 
-std::optional<DosName> dos_name_of_host_file(const std::string& host_name) { return host_dos_name(host_name); }
+std::optional<DosName> dos_name_of_host_file(std::string_view host_name) { return host_dos_name(std::string(host_name)); }
 
 }  // namespace pq

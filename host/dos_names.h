@@ -28,15 +28,15 @@ char dos_upper_case(char c);
 // The host file name of an 8+3 name: "NAME.EXT", or "NAME" without an extension.
 std::string host_file_name(const DosName& name);
 
+// The 8+3 name a host file is seen by, if it has one.
+std::optional<DosName> dos_name_of_host_file(std::string_view host_name);
+
 bool same_dos_name(const DosName& a, const DosName& b);
 
 struct VisibleFile {
   DosName name;      // as the host spells it
   std::string path;  // folder and host name
 };
-
-// The 8+3 name a host file name stands for, when the programs can see a file of that name.
-std::optional<DosName> dos_name_of_host_file(const std::string& host_name);
 
 // The ordinary files of `folder` that have a valid 8+3 name, in the byte order of their host
 // names, since the host has no directory order of its own. A folder that cannot be read (to its

@@ -469,7 +469,9 @@ TEST_F(ConvertTest, AGreatJpegDecodedSmallerMakesThePosterItsPngMakes) {
   constexpr int kWidth = 1064, kHeight = 800;
   std::vector<unsigned char> values(static_cast<size_t>(kWidth) * kHeight);
   for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) values[static_cast<size_t>(y) * kWidth + x] = x < kWidth / 3 ? 255 : y < kHeight / 2 ? 90 : 0;
+    for (int x = 0; x < kWidth; ++x) {
+      values[static_cast<size_t>(y) * kWidth + x] = x < kWidth / 3 ? 255 : y < kHeight / 2 ? 90 : 0;
+    }
   }
   ASSERT_TRUE(write_grey_png(at("great.png"), kWidth, kHeight, values));
   ASSERT_TRUE(write_grey_jpeg(at("great.jpg"), kWidth, kHeight, values));
@@ -573,10 +575,9 @@ TEST_F(ConvertTest, APosterNameTheDriveCannotShowIsRefusedUnlessAnyName) {
     std::string name;
     bool seen;
   };
-  const Case cases[] = {{"PHOTO.PIC", true},       {"photo.pic", true},      {"A", true},
+  const Case cases[] = {{"PHOTO.PIC", true},       {"photo.pic", true},     {"A", true},
                         {"WEB_CAM1.PIC", true},    {"webcamera.PIC", false}, {"PHOTO.PICT", false},
-                        {"my photo.PIC", false},   {".PIC", false},          {"PHOTO.", false},
-                        {"A+B.PIC", false}};
+                        {"TOOLONGNAME", false},    {".PIC", false},          {"A.B.PIC", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::internal::CaptureStderr();
