@@ -2,29 +2,52 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
+
+#include "convert/input_file.h"
 
 namespace pq {
 namespace {
 
-struct Share {
-  int source = 0;
-  float weight = 0;
-};
+// The rows of the picture go straight into the fold of the poster's blocks.
+class PosterFolding : public PictureRows {
+ public:
+  PosterFolding(std::string path, std::optional<BlockSize> blocks) : path_(std::move(path)), blocks_(blocks) {}
 
-// For every target cell along one axis, the source cells it covers and how much of each.
-std::vector<std::vector<Share>> shares_along(int source_length, int target_length) {
-  std::vector<std::vector<Share>> shares(static_cast<size_t>(target_length));
-  const double scale = static_cast<double>(source_length) / target_length;
-  for (int target = 0; target < target_length; ++target) {
-    const double from = target * scale, to = (target + 1) * scale;
-    for (int source = static_cast<int>(from); source < source_length && source < to; ++source) {
-      const double covered = std::min<double>(to, source + 1) - std::max<double>(from, source);
-      if (covered > 0) shares[static_cast<size_t>(target)].push_back({source, static_cast<float>(covered / scale)});
+  std::variant<RowsWanted, ConvertError> begin(int width, int height) override {
+    if (!blocks_) {
+      size_ = fitting_size(width, height);
+      return RowsWanted{size_.columns, size_.rows, false};
     }
+    if (width % blocks_->width != 0 || height % blocks_->height != 0) {
+      return ConvertError{shown_path(path_) + ": the picture's " + std::to_string(width) + " x " +
+                          std::to_string(height) + " pixels are no whole number of " +
+                          std::to_string(blocks_->width) + " x " + std::to_string(blocks_->height) + " blocks"};
+    }
+    size_ = {width / blocks_->width, height / blocks_->height};
+    if (size_.columns > kPosterColumns || size_.rows > kPosterRows) {
+      return ConvertError{shown_path(path_) + ": the picture holds " + std::to_string(size_.columns) + " x " +
+                          std::to_string(size_.rows) + " blocks, more than a poster's " +
+                          std::to_string(kPosterColumns) + " x " + std::to_string(kPosterRows)};
+    }
+    return RowsWanted{size_.columns, size_.rows, true};
   }
-  return shares;
-}
+
+  void start_rows(int width, int height) override {
+    fold_ = std::make_unique<BlockFold>(width, height, size_.columns, size_.rows);
+  }
+
+  void add_row(const PixelRow& row) override { fold_->add_row(row); }
+
+  const BlockFold& fold() const { return *fold_; }
+
+ private:
+  std::string path_;
+  std::optional<BlockSize> blocks_;
+  PosterSize size_;
+  std::unique_ptr<BlockFold> fold_;
+};
 
 }  // namespace
 
@@ -36,44 +59,32 @@ PosterSize fitting_size(int width, int height) {
   return {std::clamp(columns, 1, kPosterColumns), std::clamp(rows, 1, kPosterRows)};
 }
 
-Picture resampled(const Picture& picture, PosterSize size) {
-  const auto across = shares_along(picture.width, size.columns);
-  const auto down = shares_along(picture.height, size.rows);
-  Picture rows_done{size.columns, picture.height, {}};
-  rows_done.light.resize(static_cast<size_t>(size.columns) * picture.height);
-  for (int y = 0; y < picture.height; ++y) {
-    for (int column = 0; column < size.columns; ++column) {
-      float sum = 0;
-      for (const Share& share : across[static_cast<size_t>(column)]) sum += share.weight * picture.at(share.source, y);
-      rows_done.light[static_cast<size_t>(y) * size.columns + column] = sum;
-    }
+BlockLight resampled(const BlockLight& picture, PosterSize size) {
+  BlockFold fold(picture.columns, picture.rows, size.columns, size.rows);
+  for (int y = 0; y < picture.rows; ++y) {
+    PixelRow row;
+    row.y = y;
+    row.count = picture.columns;
+    row.light = picture.light.data() + static_cast<size_t>(y) * picture.columns;
+    fold.add_row(row);
   }
-  Picture result{size.columns, size.rows, {}};
-  result.light.resize(static_cast<size_t>(size.columns) * size.rows);
-  for (int row = 0; row < size.rows; ++row) {
-    for (int column = 0; column < size.columns; ++column) {
-      float sum = 0;
-      for (const Share& share : down[static_cast<size_t>(row)]) sum += share.weight * rows_done.at(column, share.source);
-      result.light[static_cast<size_t>(row) * size.columns + column] = sum;
-    }
-  }
-  return result;
+  return fold.blocks(Background::black);
 }
 
-Poster diffused(const Picture& picture) {
-  Poster poster{picture.width, picture.height, {}};
+Poster diffused(const BlockLight& picture) {
+  Poster poster{picture.columns, picture.rows, {}};
   poster.white.assign(picture.light.size(), false);
   std::vector<float> light = picture.light;
   auto spread = [&](int x, int y, float error) {
-    if (x >= 0 && x < picture.width && y < picture.height) light[static_cast<size_t>(y) * picture.width + x] += error;
+    if (x >= 0 && x < picture.columns && y < picture.rows) light[static_cast<size_t>(y) * picture.columns + x] += error;
   };
-  for (int y = 0; y < picture.height; ++y) {
+  for (int y = 0; y < picture.rows; ++y) {
     // Every other row runs right to left, so the error does not drift one way in streaks.
     const bool leftwards = y % 2 == 1;
     const int step = leftwards ? -1 : 1;
-    for (int i = 0; i < picture.width; ++i) {
-      const int x = leftwards ? picture.width - 1 - i : i;
-      const size_t at = static_cast<size_t>(y) * picture.width + x;
+    for (int i = 0; i < picture.columns; ++i) {
+      const int x = leftwards ? picture.columns - 1 - i : i;
+      const size_t at = static_cast<size_t>(y) * picture.columns + x;
       const bool white = light[at] >= 0.5f;
       poster.white[at] = white;
       const float error = light[at] - (white ? 1.0f : 0.0f);
@@ -86,22 +97,16 @@ Poster diffused(const Picture& picture) {
   return poster;
 }
 
-std::variant<Poster, ConvertError> poster_of_picture(const Picture& picture,
-                                                     std::optional<BlockSize> blocks) {
-  if (!blocks) return diffused(resampled(picture, fitting_size(picture.width, picture.height)));
-  if (picture.width % blocks->width != 0 || picture.height % blocks->height != 0) {
-    return ConvertError{"the picture's " + std::to_string(picture.width) + " x " +
-                        std::to_string(picture.height) + " pixels are no whole number of " +
-                        std::to_string(blocks->width) + " x " + std::to_string(blocks->height) +
-                        " blocks"};
-  }
-  const PosterSize size{picture.width / blocks->width, picture.height / blocks->height};
-  if (size.columns > kPosterColumns || size.rows > kPosterRows) {
-    return ConvertError{"the picture holds " + std::to_string(size.columns) + " x " +
-                        std::to_string(size.rows) + " blocks, more than a poster's " +
-                        std::to_string(kPosterColumns) + " x " + std::to_string(kPosterRows)};
-  }
-  return diffused(resampled(picture, size));
+Background background_keeping_visible(const BlockFold& fold) {
+  if (fold.covered_share() == 0) return Background::black;
+  return fold.covered_light() < 0.5 ? Background::white : Background::black;
+}
+
+std::variant<Poster, ConvertError> poster_of_picture(const std::string& path, const PictureOptions& options) {
+  PosterFolding folding(path, options.blocks);
+  if (std::optional<ConvertError> failure = read_picture(path, folding)) return *failure;
+  const Background background = options.background.value_or(background_keeping_visible(folding.fold()));
+  return diffused(folding.fold().blocks(background));
 }
 
 }  // namespace pq

@@ -1,11 +1,12 @@
 #pragma once
-// A picture made into a poster: scaled to the poster's blocks and turned to black and white with
-// error diffusion, so that grey comes out as a share of white blocks.
+// A picture made into a poster: folded into the poster's blocks and turned to black and white
+// with error diffusion, so that grey comes out as a share of white blocks.
 
 #include <optional>
+#include <string>
 #include <variant>
 
-#include "convert/picture.h"
+#include "convert/block_fold.h"
 #include "convert/poster.h"
 
 namespace pq {
@@ -31,15 +32,27 @@ struct PosterSize {
 // own shape.
 PosterSize fitting_size(int width, int height);
 
-// The picture at `size`: each block the mean light of the part of the picture it covers.
-Picture resampled(const Picture& picture, PosterSize size);
+// A whole picture (light of each pixel, covering wholly) at `size`: each block the mean light of
+// the part of the picture it covers.
+BlockLight resampled(const BlockLight& picture, PosterSize size);
 
 // Floyd and Steinberg's error diffusion, in serpentine order, of a picture at the poster's size.
-Poster diffused(const Picture& picture);
+Poster diffused(const BlockLight& picture);
 
-// Scaled to fit, or, with `blocks`, a picture of blocks that size read one block a poster block
-// (a poster's PNG read back exactly).
-std::variant<Poster, ConvertError> poster_of_picture(const Picture& picture,
-                                                     std::optional<BlockSize> blocks);
+// Where a picture leaves the poster uncovered (its transparent parts), the ground that keeps
+// it visible: white under a picture whose covering parts are dark (a mean light below half),
+// black under a light one.
+Background background_keeping_visible(const BlockFold& fold);
+
+struct PictureOptions {
+  // Scaled to fit when absent; otherwise the picture is read as blocks of that size, one poster
+  // block each (a poster's PNG read back exactly).
+  std::optional<BlockSize> blocks;
+  // The one that keeps the picture visible when absent.
+  std::optional<Background> background;
+};
+
+// The picture in the file ("-" standard input) as a poster, read row by row.
+std::variant<Poster, ConvertError> poster_of_picture(const std::string& path, const PictureOptions& options);
 
 }  // namespace pq

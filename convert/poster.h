@@ -3,10 +3,13 @@
 // saves and loads and the displayer shows (one line a row, "*" a white block, " " a black one,
 // CR LF after every line, the end mark, whole 128-byte records).
 
+#include <climits>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "convert/convert_error.h"
 
 namespace pq {
 
@@ -22,17 +25,27 @@ struct Poster {
   bool at(int column, int row) const { return white[static_cast<size_t>(row) * columns + column]; }
 };
 
-struct ConvertError {
-  std::string message;
+// Reads the file ("-" standard input) as the editor's load reads it. A line shorter than the
+// longest is black to its end; a character other than "*" and " " makes it no poster. A file of
+// more than `most_rows` lines is refused as soon as it has them.
+std::variant<Poster, ConvertError> read_poster_file(const std::string& path, int most_rows = INT_MAX);
+
+// The bytes of the poster's file as the editor saves it: every line as long as the poster is
+// wide.
+std::string poster_file_bytes(const Poster& poster);
+
+struct PosterWriting {
+  // Without it, a file whose name the suite's drive cannot show (no 8+3 name) is refused.
+  bool any_name = false;
 };
 
-// Reads the file as the editor's load reads it. A line shorter than the longest is black to
-// its end; a character other than "*" and " " makes it no poster.
-std::variant<Poster, ConvertError> read_poster_file(const std::string& path);
+// Writes the poster to `path` as output_target.h says: a regular file through the console's own
+// disk output (the editor's save, which replaces the old file only when whole), anything else
+// straight through.
+std::optional<ConvertError> write_poster_file(const Poster& poster, const std::string& path,
+                                              PosterWriting writing = {});
 
-// Writes the poster beside `path` and renames it over `path` once it is whole, so a failure
-// leaves whatever was there before. Every line as long as the poster is wide, as the editor
-// saves it.
-std::optional<ConvertError> write_poster_file(const Poster& poster, const std::string& path);
+// Why the programs would not see a poster of this host file name, when they would not.
+std::optional<std::string> unseen_name_reason(const std::string& host_name);
 
 }  // namespace pq

@@ -1,5 +1,6 @@
 #pragma once
-// A poster as a PNG of its blocks: every block a rectangle of white or black pixels.
+// A poster as a PNG of its blocks: every block a rectangle of white or black pixels, written
+// row by row (one pixel row in memory), one bit a pixel.
 
 #include <optional>
 #include <string>
@@ -12,8 +13,8 @@ namespace pq {
 // The picture's largest side in pixels; a block size that makes a larger one is refused.
 inline constexpr int kLargestPngSide = 65535;
 
-// Written beside `path` and renamed over it once whole, as a poster is.
-std::optional<ConvertError> write_poster_png(const Poster& poster, BlockSize block,
-                                             const std::string& path);
+// To the target as output_target.h says: a regular file replaced once whole, a device, a FIFO
+// or "-" written straight through.
+std::optional<ConvertError> write_poster_png(const Poster& poster, BlockSize block, const std::string& path);
 
 }  // namespace pq

@@ -63,6 +63,10 @@ std::string host_file_name(const DosName& name) {
   return name.extension.empty() ? name.name : name.name + "." + name.extension;
 }
 
+std::optional<DosName> dos_name_of_host_file(std::string_view host_name) {
+  return host_dos_name(std::string(host_name));
+}
+
 bool same_dos_name(const DosName& a, const DosName& b) {
   return same_ignoring_case(a.name, b.name) && same_ignoring_case(a.extension, b.extension);
 }

@@ -28,6 +28,9 @@ char dos_upper_case(char c);
 // The host file name of an 8+3 name: "NAME.EXT", or "NAME" without an extension.
 std::string host_file_name(const DosName& name);
 
+// The 8+3 name a host file is seen by, if it has one.
+std::optional<DosName> dos_name_of_host_file(std::string_view host_name);
+
 bool same_dos_name(const DosName& a, const DosName& b);
 
 struct VisibleFile {
