@@ -53,9 +53,19 @@ void TypedAheadKeys::fill_ring() {
   for (size_t i = 0; i < count; ++i) keys.push_back(TypedKey{waiting_[i], false});
   put_typed_ahead(machine_, keys);
   waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(count));
-  // Read after the keys are in: a program that emptied the ring in between only keeps the group
-  // pending until its next empty look, never ends it early.
-  group_waits_ = machine_.keyboard.waits.load();
+  note_group_in_ring();
+}
+
+void TypedAheadKeys::note_group_in_ring() {
+  const uint32_t waits = machine_.keyboard.waits.load();
+  // Nobody else puts keys in, so a ring that still holds some after `waits` was read has held
+  // some ever since the group's went in: the program has not found it empty since, and `waits`
+  // is the count to watch. A ring already empty has room for any key, so the group is over.
+  if (keys_waiting(machine_) > 0) {
+    group_waits_ = waits;
+  } else {
+    group_waits_.reset();
+  }
 }
 
 int TypedAheadKeys::put(std::span<const Keystroke> keys) {
@@ -72,7 +82,7 @@ int TypedAheadKeys::put(std::span<const Keystroke> keys) {
       typed.reserve(direct);
       for (size_t i = 0; i < direct; ++i) typed.push_back(TypedKey{keys[i], false});
       put_typed_ahead(machine_, typed);
-      if (together) group_waits_ = machine_.keyboard.waits.load();
+      if (together) note_group_in_ring();
     }
     next = direct;
   }

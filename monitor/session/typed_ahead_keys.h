@@ -51,6 +51,9 @@ class TypedAheadKeys {
  private:
   // Moves waiting keys into the ring's free slots. Callers hold `lock_`.
   void fill_ring();
+  // Notes where the program stands after keys of a group went into the ring. Callers hold
+  // `lock_`.
+  void note_group_in_ring();
   // Whether a group of keys is still pending: waiting here, or in the ring unread since.
   bool group_pending() const;
   void feed();
@@ -59,8 +62,8 @@ class TypedAheadKeys {
   mutable std::mutex lock_;
   std::condition_variable keys_came_;
   std::deque<Keystroke> waiting_;
-  // `waits` as it stood just after the last key of a group went into the ring: until it moves,
-  // the program has not found the ring empty since.
+  // `waits` as it stood while the last keys of a group were in the ring: until it moves, the
+  // program has not found the ring empty since. None once it has.
   std::optional<uint32_t> group_waits_;
   bool stopping_ = false;
   bool fed_ = false;  // the feeder has ended
