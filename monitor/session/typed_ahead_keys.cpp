@@ -89,7 +89,6 @@ int TypedAheadKeys::put(std::span<const Keystroke> keys) {
   if (next == keys.size()) return 0;
   if (!together && !group_pending()) {
     // A lone key to a full ring: the ring refuses it with its beep.
-    hold.unlock();
     return put_key(machine_, keys[next]) ? 0 : 1;
   }
   int refused = 0;
@@ -108,11 +107,11 @@ int TypedAheadKeys::put(std::span<const Keystroke> keys) {
 }
 
 void TypedAheadKeys::press_break() {
-  {
-    std::lock_guard hold(lock_);
-    waiting_.clear();
-    group_waits_.reset();
-  }
+  // Under the lock, as every write of this object's into the ring: the ring takes one writer at
+  // a time.
+  std::lock_guard hold(lock_);
+  waiting_.clear();
+  group_waits_.reset();
   pq::press_break(machine_);
 }
 

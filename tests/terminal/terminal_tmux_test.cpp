@@ -637,13 +637,32 @@ TEST(TerminalInTmux, ADemonstrationPlaysAndTheSessionIsRecorded) {
   ASSERT_TRUE(session.wait_for([&](const auto&) { return fs::exists(session.folder() / "dumps" / "demo.txt"); }));
   session.send("c");
   ASSERT_TRUE(session.wait_for_text(U"[97][98][99]")) << shown(session.rows());
+  EXPECT_TRUE(session.wait_for([](const auto& rows) {
+    return rows.size() > 25 && rows[25].find(U"demonstration") == std::u32string::npos;
+  })) << "the status line no longer says it plays: " << shown(session.rows());
   session.send("S-F12");
   ASSERT_TRUE(session.wait_for([&](const auto&) { return fs::exists(session.folder() / "dumps" / "shot01.txt"); }))
       << "Shift+F12 writes a dump";
+  EXPECT_TRUE(session.wait_for_text(U"dump shot01 written into dumps")) << "and says so: " << shown(session.rows());
   EXPECT_NE(read_host_file(session.folder() / "dumps" / "shot01.txt").find("[97][98][99]"), std::string::npos);
   session.send("F12");
   EXPECT_EQ(session.launcher_status(), 0);
   EXPECT_EQ(read_host_file(session.folder() / "record.txt"), "ab\n<dump demo>\nc\n<dump shot01>\n");
+  fs::remove_all(scripts);
+}
+
+// The demonstration's second key waits for a program that never polls again ("h"), so it plays
+// for as long as the test looks.
+TEST(TerminalInTmux, TheStatusLineSaysWhileADemonstrationPlays) {
+  char pattern[] = "/tmp/pq-tmux-demo-XXXXXX";
+  const fs::path scripts = mkdtemp(pattern);
+  std::ofstream(scripts / "demo.txt") << "hx\n";
+  TmuxSession session(80, 26, "--monitor terminal --keys " + (scripts / "demo.txt").string() + " PQSHOW");
+  ASSERT_TRUE(session.wait_for_text(U"[104]")) << shown(session.rows());
+  EXPECT_TRUE(session.wait_for([](const auto& rows) { return row_starts_with(rows, 25, U"demonstration playing  "); }))
+      << shown(session.rows());
+  session.send("F12");
+  EXPECT_EQ(session.launcher_status(), 0);
   fs::remove_all(scripts);
 }
 
