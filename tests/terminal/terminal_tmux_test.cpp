@@ -580,21 +580,30 @@ TEST(TerminalInTmux, NoKeyIsLostInEightyByTwentyFour) {
   std::vector<std::string> presses = {"send-keys", "-t", "pq:0"};
   for (int i = 0; i < 200; ++i) presses.push_back(i < 100 ? "3" : "1");
   session.tmux(presses);
-  session.send("S");
-  ASSERT_TRUE(session.wait_for_text(fullwidth("Filename"))) << shown(session.rows());
-  // 2000 characters: the name's start, pairs of a letter and Backspace (DEL), the name's end and
-  // Enter; a letter lost would let a Backspace eat the name, a Backspace lost would leave one.
-  std::string paste = "V";
-  for (int pair = 0; pair < 994; ++pair) paste += "x\x7f";
-  paste += "SHAPES.PIC\r";
-  ASSERT_EQ(paste.size(), 2000u);
-  session.paste(paste);
   std::vector<std::string> lines(200, std::string(101, ' '));
   for (int step = 1; step <= 100; ++step) lines[step][step] = '*';
   for (int step = 1; step <= 100; ++step) lines[std::min(100 + step, 199)][100 - step] = '*';
-  EXPECT_TRUE(session.wait_for_file("VSHAPES.PIC", poster_file(lines))) << shown(session.rows());
-  EXPECT_EQ(std::distance(fs::directory_iterator(session.drive()), fs::directory_iterator{}), 4)
-      << "the three programs and the poster, nothing else saved";
+  // Pastes into the save dialogue: the name's start, pairs of a letter and Backspace (DEL), the
+  // name's end and Enter; a letter lost would let a Backspace eat the name, a Backspace lost
+  // would leave one. 2000 characters, and 100 KB.
+  struct Paste {
+    const char* name;
+    int pairs;
+  };
+  for (const Paste& paste : {Paste{"VSHAPES.PIC", 994}, Paste{"WSHAPES.PIC", 51200}}) {
+    SCOPED_TRACE(paste.name);
+    session.send("S");
+    ASSERT_TRUE(session.wait_for_text(fullwidth("Filename"))) << shown(session.rows());
+    std::string typed(1, paste.name[0]);
+    for (int pair = 0; pair < paste.pairs; ++pair) typed += "x\x7f";
+    typed += std::string(paste.name + 1) + "\r";
+    session.paste(typed);
+    EXPECT_TRUE(session.wait_for_file(paste.name, poster_file(lines))) << shown(session.rows());
+    // The save ends with the number of lines written where the dialogue was.
+    ASSERT_TRUE(session.wait_for_text(fullwidth("Line = 199"))) << shown(session.rows());
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(session.drive()), fs::directory_iterator{}), 5)
+      << "the three programs and the two posters, nothing else saved";
 }
 
 // The screen's colours are set: the picture is never the terminal theme's.
