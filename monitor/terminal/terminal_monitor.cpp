@@ -30,9 +30,9 @@ void pass_on_output(int file) {
 TerminalMonitor::TerminalMonitor(MachineState& machine, std::shared_ptr<SessionKeys> session,
                                  const NoticeBoard* notices)
     : machine_(machine),
+      notices_(notices),
       session_(session ? std::move(session)
-                       : std::make_shared<SessionKeys>(machine, SessionSettings{})),
-      notices_(notices) {
+                       : std::make_shared<SessionKeys>(machine, SessionSettings{})) {
   chain_output_ = memfd_create("pixelquilter-programs-output", MFD_CLOEXEC);
   if (chain_output_ < 0) throw TerminalUnavailable("cannot make a file for the programs' output");
   // The signals are caught before ncurses starts, so that they are the monitor's: ncurses

@@ -24,7 +24,7 @@ class TerminalMonitor : public Monitor {
   // Takes the terminal over and shows the machine's screen at once. Throws
   // TerminalUnavailable.
   // `session`: the demonstration, dumps and record; none, the person's keys only. `notices`:
-  // the launcher's news for the person (a print run's end), shown on the status line.
+  // the launcher's news for the person (what became of a print run); none, no news.
   explicit TerminalMonitor(MachineState& machine, std::shared_ptr<SessionKeys> session = nullptr,
                            const NoticeBoard* notices = nullptr);
   ~TerminalMonitor() override;
@@ -59,8 +59,8 @@ class TerminalMonitor : public Monitor {
   int notice_timeout_ms() const;
 
   MachineState& machine_;
-  std::shared_ptr<SessionKeys> session_;
   const NoticeBoard* notices_;
+  std::shared_ptr<SessionKeys> session_;
   NoticeBoard own_notices_;  // the dumps the person asked for
   std::vector<Keystroke> keys_;  // keys read, not yet sent to the session
   // The view the person chose with the view key, for each mode.
