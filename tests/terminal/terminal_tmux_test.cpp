@@ -653,6 +653,9 @@ TEST(TerminalInTmux, ADemonstrationPlaysAndTheSessionIsRecorded) {
   ASSERT_TRUE(session.wait_for([&](const auto&) { return fs::exists(session.folder() / "dumps" / "shot01.txt"); }))
       << "Shift+F12 writes a dump";
   EXPECT_TRUE(session.wait_for_text(U"dump shot01 written into dumps")) << "and says so: " << shown(session.rows());
+  // For a few seconds: then the loop wakes by itself to take the notice away.
+  EXPECT_TRUE(session.wait_for([](const auto& rows) { return row_starts_with(rows, 25, U"80-column view"); }))
+      << shown(session.rows());
   EXPECT_NE(read_host_file(session.folder() / "dumps" / "shot01.txt").find("[97][98][99]"), std::string::npos);
   session.send("F12");
   EXPECT_EQ(session.launcher_status(), 0);
