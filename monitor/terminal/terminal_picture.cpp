@@ -105,7 +105,7 @@ int cursor_row(const VideoState& video) {
 }
 
 void render_grid(const VideoState& video, TerminalSize terminal, TerminalPicture& picture) {
-  const int across = cell_size(picture.mode, picture.view).columns;
+  const int across = cell_size(picture.view).columns;
   std::array<GridRow, kTextRows> rows;
   for (int row = 0; row < kTextRows; ++row) rows[row] = grid_row(video, picture.mode, row, across);
 
@@ -178,7 +178,7 @@ void render_picture(const VideoState& video, VideoMode mode, TerminalView view, 
 
 std::optional<TerminalSize> cell_origin(const TerminalPicture& picture, int row, int column) {
   if (row < 0 || row >= kTextRows || picture.text_row_at[row] < 0) return std::nullopt;
-  return TerminalSize{column * cell_size(picture.mode, picture.view).columns, picture.text_row_at[row]};
+  return TerminalSize{column * cell_size(picture.view).columns, picture.text_row_at[row]};
 }
 
 char32_t braille_of(unsigned dots) {

@@ -24,43 +24,49 @@ std::string view_hint(VideoMode mode, TerminalView view) {
 
 size_t characters_in(const std::string& text) { return decode_utf8(text).size(); }
 
+// What the line says, in its order; `need` 0 is kept first when the width is short. A piece
+// `attached` to the one before it goes with it, without the separator.
 struct Piece {
   std::string text;
-  int rank;  // 0 is kept first
+  int need;
+  bool attached = false;
 };
+
+constexpr int kNeedNotice = 0, kNeedDemonstration = 1, kNeedView = 2, kNeedLeaveKey = 3,
+              kNeedBreakKey = 4, kNeedViewKey = 5, kNeedHint = 6;
 
 }  // namespace
 
 std::string status_text(const StatusFacts& facts, int width) {
   std::vector<Piece> pieces;
   if (facts.programs_ended) {
-    pieces.push_back({"the programs have ended: any key leaves", 0});
+    pieces.push_back({"the programs have ended: any key leaves", kNeedNotice});
   } else {
-    if (!facts.notice.empty()) pieces.push_back({facts.notice, 0});
-    if (facts.demonstrating) pieces.push_back({"demonstration playing", 1});
-    pieces.push_back({view_name(facts.mode, facts.view), 2});
-    pieces.push_back({view_hint(facts.mode, facts.view), 6});
-    if (facts.several_views) pieces.push_back({std::string(kTerminalViewKey) + ": view", 5});
-    pieces.push_back({std::string(kTerminalBreakKey) + ": Ctrl+Break", 4});
-    pieces.push_back({std::string(kTerminalLeaveKey) + ": leave", 3});
+    if (!facts.notice.empty()) pieces.push_back({facts.notice, kNeedNotice});
+    if (facts.demonstrating) pieces.push_back({"demonstration playing", kNeedDemonstration});
+    pieces.push_back({view_name(facts.mode, facts.view), kNeedView});
+    pieces.push_back({view_hint(facts.mode, facts.view), kNeedHint, true});
+    if (facts.several_views) pieces.push_back({std::string(kTerminalViewKey) + ": view", kNeedViewKey});
+    pieces.push_back({std::string(kTerminalBreakKey) + ": Ctrl+Break", kNeedBreakKey});
+    pieces.push_back({std::string(kTerminalLeaveKey) + ": leave", kNeedLeaveKey});
   }
+  const size_t room = static_cast<size_t>(std::max(width, 0));
   // A first piece longer than the whole line is cut to it, and nothing else is said.
   const std::vector<char32_t> first = decode_utf8(pieces.front().text);
-  if (first.size() > static_cast<size_t>(std::max(width, 0))) {
+  if (first.size() > room) {
     std::string cut;
-    for (int i = 0; i < width; ++i) append_utf8(cut, first[static_cast<size_t>(i)]);
+    for (size_t i = 0; i < room; ++i) append_utf8(cut, first[i]);
     return cut;
   }
-  // The hint belongs to the view's name: no separator between them.
   std::vector<bool> kept(pieces.size(), false);
   size_t used = 0;
-  for (int rank = 0; rank <= 6; ++rank) {
+  for (int need = kNeedNotice; need <= kNeedHint; ++need) {
     for (size_t i = 0; i < pieces.size(); ++i) {
-      if (pieces[i].rank != rank || pieces[i].text.empty()) continue;
-      const bool is_hint = pieces[i].rank == 6;
-      if (is_hint && (i == 0 || !kept[i - 1])) continue;
-      const size_t cost = characters_in(pieces[i].text) + (is_hint || used == 0 ? 0 : 2);
-      if (used + cost > static_cast<size_t>(width)) continue;
+      const Piece& piece = pieces[i];
+      if (piece.need != need || piece.text.empty()) continue;
+      if (piece.attached && (i == 0 || !kept[i - 1])) continue;
+      const size_t cost = characters_in(piece.text) + (piece.attached || used == 0 ? 0 : 2);
+      if (used + cost > room) continue;
       kept[i] = true;
       used += cost;
     }
@@ -68,7 +74,7 @@ std::string status_text(const StatusFacts& facts, int width) {
   std::string line;
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (!kept[i]) continue;
-    if (!line.empty() && pieces[i].rank != 6) line += "  ";
+    if (!line.empty() && !pieces[i].attached) line += "  ";
     line += pieces[i].text;
   }
   return line;

@@ -40,8 +40,7 @@ std::vector<TerminalView> preference(VideoMode mode) {
 
 }  // namespace
 
-TerminalSize cell_size(VideoMode mode, TerminalView view) {
-  (void)mode;
+TerminalSize cell_size(TerminalView view) {
   switch (view) {
     case TerminalView::exact: return {kCellPixels / kDotsAcross, kCellPixels / kDotsDown};
     case TerminalView::wide: return {2, 1};
@@ -50,7 +49,7 @@ TerminalSize cell_size(VideoMode mode, TerminalView view) {
 }
 
 TerminalSize picture_size(VideoMode mode, TerminalView view) {
-  const TerminalSize cell = cell_size(mode, view);
+  const TerminalSize cell = cell_size(view);
   return {text_width_of(mode) * cell.columns, kTextRows * cell.rows};
 }
 

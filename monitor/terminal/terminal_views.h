@@ -39,7 +39,7 @@ TerminalSize picture_size(VideoMode mode, TerminalView view);
 
 // Terminal cells one character cell takes in a view: 4 x 2 in the exact view, 2 x 1 wide,
 // 1 x 1 in the grid.
-TerminalSize cell_size(VideoMode mode, TerminalView view);
+TerminalSize cell_size(TerminalView view);
 
 // The terminal size that shows a mode exactly, with the status line below it.
 TerminalSize exact_terminal_size(VideoMode mode);

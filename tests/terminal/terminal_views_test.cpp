@@ -78,7 +78,7 @@ TEST(TerminalViews, SizesAndNames) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(picture_size(c.mode, c.view), c.picture) << c.name;
-    EXPECT_EQ(cell_size(c.mode, c.view), c.cell) << c.name;
+    EXPECT_EQ(cell_size(c.view), c.cell) << c.name;
     EXPECT_EQ(view_name(c.mode, c.view), c.name);
   }
   EXPECT_EQ(exact_terminal_size(VideoMode::graphics320), (TerminalSize{160, 51}));
