@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "machine/character_rom.h"
 #include "machine/machine.h"
 
@@ -113,6 +115,46 @@ TEST_F(TerminalFrameTest, TheCursorStandsWhereItsCellBeginsInTheView) {
   machine->video.cursor_row = 25;
   ASSERT_TRUE(frame_in({80, 24}).cursor) << "row 25 shows in 24 rows, its row kept";
   EXPECT_EQ(frame_in({80, 24}).cursor->row, 22);
+}
+
+}  // namespace
+}  // namespace pq
+
+namespace pq {
+namespace {
+
+// The video state lives in memory the programs write: whatever it holds, a frame stays inside
+// its cells and a cursor outside the grid shows nowhere (the sanitizer build sees any cell
+// written past the end).
+TEST(TerminalFrameHostile, AnyModeAndCursorGiveAFrameInsideTheTerminal) {
+  std::unique_ptr<MachineState> machine = make_private_machine();
+  VideoState& video = machine->video;
+  const uint8_t modes[] = {0, 1, 2, 3, 4, 200, 255};
+  const uint8_t places[] = {0, 1, 24, 25, 26, 41, 80, 81, 255};
+  const TerminalSize terminals[] = {{1, 1}, {80, 24}, {80, 25}, {160, 51}, {320, 51}, {30, 60}};
+  for (uint8_t mode : modes) {
+    for (uint8_t row : places) {
+      for (uint8_t column : places) {
+        std::memcpy(&video.mode, &mode, 1);
+        video.cursor_shown = 1;
+        video.cursor_row = row;
+        video.cursor_column = column;
+        for (const TerminalSize terminal : terminals) {
+          for (TerminalView view : views_that_fit(video.mode, terminal)) {
+            TerminalPicture picture;
+            render_picture(video, video.mode, view, terminal, picture);
+            ASSERT_EQ(picture.cells.size(), static_cast<size_t>(picture.size.columns) * picture.size.rows);
+            const TerminalFrame frame = compose_frame(video, picture, terminal, "status");
+            ASSERT_EQ(frame.cells.size(), static_cast<size_t>(terminal.columns) * terminal.rows);
+            if (frame.cursor) {
+              EXPECT_LT(frame.cursor->column, terminal.columns);
+              EXPECT_LT(frame.cursor->row, terminal.rows);
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
