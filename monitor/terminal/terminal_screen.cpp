@@ -24,31 +24,29 @@ constexpr int kCursorHidden = 0, kCursorNormal = 1, kCursorBlock = 2;
 // Colour pairs of the screen's colours.
 constexpr short kScreenTextPair = 1, kScreenGraphicsPair = 2;
 
-struct CellLook {
-  attr_t attributes = A_NORMAL;
-  short pair = 0;
-};
+using CellLooks = std::array<TerminalScreen::CellLook, 4>;
 
-// The looks of the cell styles, set once the terminal's colours are known.
-CellLook looks[4];
+TerminalScreen::CellLook& look_of(CellLooks& looks, CellStyle style) { return looks[static_cast<size_t>(style)]; }
 
-void choose_looks() {
-  looks[static_cast<int>(CellStyle::status)] = {A_REVERSE, 0};
-  if (!has_colors() || start_color() == ERR) return;
+// The looks of the cell styles for the colours this terminal has.
+CellLooks choose_looks() {
+  CellLooks looks{};
+  look_of(looks, CellStyle::status) = {A_REVERSE, 0};
+  if (!has_colors() || start_color() == ERR) return looks;
   // Colour 7 is the light grey of text; a terminal with 16 colours has the bright white of the
   // graphics modes as 15, one with 8 shows it as bold white.
   const bool sixteen = COLORS >= 16;
   init_pair(kScreenTextPair, COLOR_WHITE, COLOR_BLACK);
   init_pair(kScreenGraphicsPair, sixteen ? 15 : COLOR_WHITE, COLOR_BLACK);
-  looks[static_cast<int>(CellStyle::screen_text)] = {A_NORMAL, kScreenTextPair};
-  looks[static_cast<int>(CellStyle::screen_graphics)] = {sixteen ? A_NORMAL : A_BOLD, kScreenGraphicsPair};
+  look_of(looks, CellStyle::screen_text) = {A_NORMAL, kScreenTextPair};
+  look_of(looks, CellStyle::screen_graphics) = {sixteen ? A_NORMAL : A_BOLD, kScreenGraphicsPair};
+  return looks;
 }
 
-void put_cell(int column, int row, const FrameCell& cell) {
+void put_cell(int column, int row, const FrameCell& cell, const TerminalScreen::CellLook& look) {
   wchar_t text[2] = {static_cast<wchar_t>(cell.character), L'\0'};
-  const CellLook& look = looks[static_cast<int>(cell.style)];
   cchar_t shown;
-  setcchar(&shown, text, look.attributes, look.pair, nullptr);
+  setcchar(&shown, text, static_cast<attr_t>(look.attributes), look.pair, nullptr);
   // The last cell of the last row cannot move the cursor on and reports that; it is drawn.
   mvadd_wch(row, column, &shown);
 }
@@ -80,7 +78,7 @@ TerminalScreen::TerminalScreen() {
   nodelay(stdscr, TRUE);
   set_escdelay(kEscapeDelayMs);
   curs_set(kCursorHidden);
-  choose_looks();
+  looks_ = choose_looks();
   size_ = {getmaxx(stdscr), getmaxy(stdscr)};
 }
 
@@ -128,7 +126,7 @@ void TerminalScreen::show(const TerminalFrame& frame) {
     // takes on its right come and go together; ncurses sends only the cells that differ.
     for (int column = 0; column < frame.size.columns; ++column) {
       const FrameCell& cell = frame.at(column, row);
-      if (cell.character != kRightHalf) put_cell(column, row, cell);
+      if (cell.character != kRightHalf) put_cell(column, row, cell, looks_[static_cast<size_t>(cell.style)]);
     }
   }
   shown_ = frame.cells;
