@@ -560,6 +560,32 @@ TEST(TerminalInTmux, TheExactViewIsTheDumpsPixelsDotForDot) {
   }
 }
 
+// Shift+F11 goes round the views that fit; the status line names each, where it stands.
+TEST(TerminalInTmux, TheViewKeyGoesRoundTheViewsTheTerminalHasRoomFor) {
+  TmuxSession session(160, 51, "PQSHOW");
+  ASSERT_TRUE(session.wait_for_text(U"Stand-in on the suite's machine")) << shown(session.rows());
+  session.send("g");
+  ASSERT_TRUE(session.wait_for([](const auto& rows) { return row_starts_with(rows, 50, U"exact view"); }))
+      << shown(session.rows());
+  struct Step {
+    int status_row;
+    const char32_t* status;
+    std::u32string first_row;
+  };
+  const Step steps[] = {
+      {25, U"80-column view, exact at 160 x 51  Shift+F11: view", fullwidth("Mode 1")},
+      {25, U"40-column view, exact at 160 x 51  Shift+F11: view", U"Mode 1"},
+      {50, U"exact view  Shift+F11: view", U""},  // and nothing but dots
+  };
+  for (const Step& step : steps) {
+    session.send("S-F11");
+    EXPECT_TRUE(session.wait_for([&](const auto& rows) {
+      return row_starts_with(rows, step.status_row, step.status) && row_starts_with(rows, 0, step.first_row) &&
+             (step.status_row != 50 || (only_dots(rows, 50) && shows_text_at(rows, 1, 1, "Mode 1")));
+    })) << shown(session.rows());
+  }
+}
+
 // A poster of the editor's: blocks as `*`, CR LF after each line, the end mark and the rest of
 // the last record filled with it.
 std::string poster_file(const std::vector<std::string>& lines) {
