@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "monitor/terminal/terminal_picture.h"
+#include "monitor/terminal/terminal_status.h"
 #include "monitor/window/pc_key_map.h"
 
 namespace pq {
@@ -238,13 +238,14 @@ without that key, )" + std::string(kSecondBreakChord) + R"( or Ctrl+Scroll Lock.
 F12 saves a screenshot of the screen (PQSHOT01.PNG, ...) in the drive folder. The programs never
 see F11 and F12. Closing the window ends the programs.
 
-In the terminal: text is one terminal cell per character cell; pixels are braille dots, every
-pixel one dot where the terminal is large enough (160 x 51 for the 320-pixel mode, 320 x 51 for
-the 640-pixel mode), else the text grid with the pixels reduced; the status line below the
-picture says which. Alt with a key is Escape and the key at once, as terminals send it.
-)" + std::string(kTerminalBreakKey) + R"( is Ctrl+Break, )" + std::string(kTerminalLeaveKey) +
-         R"( ends the programs and leaves, )" + std::string(kTerminalDumpKey) +
-         R"( marks a dump. The beep is the terminal's bell.
+In the terminal: the exact view shows every pixel as a braille dot, text too, where the
+terminal is large enough (160 x 51 for the 320-pixel and the 40-column screens, 320 x 51 for
+the 640-pixel ones); 80 x 24 and 80 x 25 show the 25 rows as text with the pixels as braille
+dots of several pixels (in 24 rows blank rows are left out). The status line names the view;
+)" + std::string(kTerminalViewKey) + R"( switches between the views the terminal's size allows. Alt with a key is
+Escape and the key at once, as terminals send it. )" + std::string(kTerminalBreakKey) + R"( is Ctrl+Break, )" +
+         std::string(kTerminalLeaveKey) + R"( ends the programs and leaves,
+)" + std::string(kTerminalDumpKey) + R"( marks a dump. The beep is the terminal's bell.
 
 Exit status: 0 when the key script was played out or the programs ended with 0; the programs'
 own status when they ended otherwise; 124 on the timeout; 3 when a screen dump could not be

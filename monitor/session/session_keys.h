@@ -1,18 +1,21 @@
 #pragma once
 // The keys of a session that a person watches, in the window or the terminal: a key script
-// played first as a demonstration (--keys), the person's own keys after it, and the record of
-// all of them (--record) with a <dump NAME> wherever a screenshot or a dump was taken.
+// played first as a demonstration (--keys), the person's own keys after it (those the ring
+// cannot hold yet wait in `TypedAheadKeys`), and the record of all of them (--record) with a
+// <dump NAME> wherever a screenshot or a dump was taken.
 
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 
 #include "machine/machine_state.h"
 #include "monitor/headless/key_script.h"
 #include "monitor/session/key_recorder.h"
+#include "monitor/session/typed_ahead_keys.h"
 
 namespace pq {
 
@@ -43,22 +46,30 @@ class SessionKeys {
 
   // The person's keystroke and Ctrl+Break: into the machine and the record.
   void put_key(Keystroke key);
+  // The person's keys that arrived together (a paste, one read of the terminal): they wait for
+  // the ring where it is full (typed_ahead_keys.h says when a key is refused instead).
+  void put_keys(std::span<const Keystroke> keys);
+  // Breaks in ahead of the keys still waiting, which are dropped.
   void press_break();
   // A screenshot or the terminal's dump key: a dump of that name in the dump folder (with
-  // --dump) and a <dump NAME> in the record.
-  void mark_dump(const std::string& name);
+  // --dump) and a <dump NAME> in the record. What became of it goes into `said` in a few words
+  // for the person (where it went, why it failed, or that there is nowhere to put it); without
+  // `said`, a failure is told on standard error.
+  void mark_dump(const std::string& name, std::string* said = nullptr);
   // The name for the next dump the terminal's dump key takes: shot01, shot02, ...
   std::string next_dump_name();
 
  private:
   void play();
-  void write_dump_file(const std::string& name);
+  // False with `error` set when the dump could not be written; true also without a folder.
+  bool write_dump_file(const std::string& name, std::string* error);
 
   MachineState& machine_;
   SessionSettings settings_;
   std::atomic<bool> demonstrating_{false};
   std::atomic<bool> stopping_{false};
   std::thread player_;
+  TypedAheadKeys typed_ahead_;
   int dumps_named_ = 0;
 };
 

@@ -26,7 +26,9 @@ std::optional<DecodedKey> function_key(uint32_t code) {
     if (code != static_cast<uint32_t>(KEY_F(number))) continue;
     if (number == 11) return of_kind(DecodedKey::Kind::press_break);
     if (number == 12) return of_kind(DecodedKey::Kind::leave);
-    // Shift+F12: the BIOS's plain keyboard read knows no code for it, so no program misses it.
+    // Shift+F11 and Shift+F12: the BIOS's plain keyboard read knows no code for them, so no
+    // program misses them.
+    if (number == 23) return of_kind(DecodedKey::Kind::next_view);
     if (number == 24) return of_kind(DecodedKey::Kind::mark_dump);
     const int step = (number - 1) / 12;
     const int index = (number - 1) % 12;

@@ -29,6 +29,7 @@ struct DecodedKey {
     press_break,  // Ctrl+Break (kTerminalBreakKey)
     leave,        // the monitor's key that ends the suite (kTerminalLeaveKey)
     mark_dump,    // the monitor's dump key (kTerminalDumpKey): a dump, and a mark in the record
+    next_view,    // the monitor's view key (kTerminalViewKey)
     resize,       // the terminal changed its size
   };
   Kind kind = Kind::nothing;

@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "machine/keyboard_buffer.h"
+#include "machine/speaker.h"
 #include "monitor/program_chain.h"
+#include "monitor/terminal/terminal_status.h"
 
 namespace pq {
 namespace {
@@ -26,8 +27,10 @@ void pass_on_output(int file) {
 
 }  // namespace
 
-TerminalMonitor::TerminalMonitor(MachineState& machine, std::shared_ptr<SessionKeys> session)
+TerminalMonitor::TerminalMonitor(MachineState& machine, std::shared_ptr<SessionKeys> session,
+                                 const NoticeBoard* notices)
     : machine_(machine),
+      notices_(notices),
       session_(session ? std::move(session)
                        : std::make_shared<SessionKeys>(machine, SessionSettings{})) {
   chain_output_ = memfd_create("pixelquilter-programs-output", MFD_CLOEXEC);
@@ -35,7 +38,7 @@ TerminalMonitor::TerminalMonitor(MachineState& machine, std::shared_ptr<SessionK
   // The signals are caught before ncurses starts, so that they are the monitor's: ncurses
   // leaves handlers alone that are already there.
   try {
-    wakeups_ = std::make_unique<TerminalWakeups>(machine_);
+    wakeups_ = std::make_unique<TerminalWakeups>(machine_, [this] { return own_news(); });
     screen_ = std::make_unique<TerminalScreen>();
   } catch (...) {
     wakeups_.reset();
@@ -88,7 +91,7 @@ int TerminalMonitor::run(ProgramChain& chain) {
     }
     ring_for_new_tone();
     redraw();
-    const Wakeup woken = wakeups_->wait(STDIN_FILENO);
+    const Wakeup woken = wakeups_->wait(STDIN_FILENO, notice_timeout_ms());
     if (woken.stop_signal != 0 || woken.hung_up) {
       chain.terminate();
       close_terminal();
@@ -102,50 +105,102 @@ int TerminalMonitor::run(ProgramChain& chain) {
 }
 
 // Takes every key the terminal has sent; gives the launcher's status when one of them ends
-// the monitor.
+// the monitor. The keys read in one go arrived together (a paste, keys typed faster than the
+// terminal's line carries them one by one) and go to the session together, so that those the
+// ring cannot hold yet wait for it.
 std::optional<int> TerminalMonitor::take_keys() {
-  while (std::optional<TerminalKey> key = screen_->read_key()) {
-    DecodedKey decoded = decode_key(*key);
-    if (decoded.kind == DecodedKey::Kind::resize) {
-      screen_->follow_resize();
-      dirty_ = true;
-      continue;
-    }
-    if (chain_status_) return *chain_status_;
-    if (decoded.kind == DecodedKey::Kind::leave) return 0;
-    if (!key->is_key_code && key->value == kEscapeCharacter) {
-      // Alt with a key comes as Escape and the key in one go; a lone Escape has nothing behind.
-      std::optional<TerminalKey> next = screen_->read_key();
-      if (next) {
-        if (std::optional<Keystroke> alt = alt_form(*next)) {
-          put({DecodedKey::Kind::keystroke, *alt});
-          continue;
+  std::optional<int> leave = [this]() -> std::optional<int> {
+    while (std::optional<TerminalKey> key = screen_->read_key()) {
+      DecodedKey decoded = decode_key(*key);
+      if (decoded.kind == DecodedKey::Kind::resize) {
+        screen_->follow_resize();
+        dirty_ = true;
+        continue;
+      }
+      if (chain_status_) return *chain_status_;
+      if (decoded.kind == DecodedKey::Kind::leave) return 0;
+      if (!key->is_key_code && key->value == kEscapeCharacter) {
+        // Alt with a key comes as Escape and the key in one go; a lone Escape has nothing behind.
+        std::optional<TerminalKey> next = screen_->read_key();
+        if (next) {
+          if (std::optional<Keystroke> alt = alt_form(*next)) {
+            put({DecodedKey::Kind::keystroke, *alt});
+            continue;
+          }
         }
+        put(decoded);
+        if (!next) continue;
+        decoded = decode_key(*next);
+        if (decoded.kind == DecodedKey::Kind::leave) return 0;
       }
       put(decoded);
-      if (!next) continue;
-      decoded = decode_key(*next);
-      if (decoded.kind == DecodedKey::Kind::leave) return 0;
     }
-    put(decoded);
-  }
-  return std::nullopt;
+    return std::nullopt;
+  }();
+  send_keys();
+  return leave;
 }
 
 void TerminalMonitor::put(const DecodedKey& key) {
+  if (key.kind == DecodedKey::Kind::keystroke) {
+    keys_.push_back(key.keystroke);
+    return;
+  }
+  send_keys();
   switch (key.kind) {
-    case DecodedKey::Kind::keystroke:
-      session_->put_key(key.keystroke);
-      break;
     case DecodedKey::Kind::press_break:
       session_->press_break();
       break;
     case DecodedKey::Kind::mark_dump:
-      session_->mark_dump(session_->next_dump_name());
+      mark_dump();
       break;
+    case DecodedKey::Kind::next_view: {
+      const VideoMode mode = machine_.video.mode;
+      const TerminalSize terminal = screen_->size();
+      const auto index = static_cast<size_t>(mode);
+      if (index >= chosen_views_.size()) break;
+      chosen_views_[index] = next_view(mode, terminal, view_to_show(mode, terminal, chosen_views_[index]));
+      dirty_ = true;
+      break;
+    }
     default:
       break;
   }
+}
+
+void TerminalMonitor::send_keys() {
+  if (keys_.empty()) return;
+  session_->put_keys(keys_);
+  keys_.clear();
+}
+
+void TerminalMonitor::mark_dump() {
+  std::string said;
+  session_->mark_dump(session_->next_dump_name(), &said);
+  own_notices_.post(said);
+  dirty_ = true;
+}
+
+uint32_t TerminalMonitor::own_news() const {
+  const uint32_t posted = notices_ ? notices_->serial() : 0;
+  return posted * 2 + (session_->demonstrating() ? 1 : 0);
+}
+
+std::optional<NoticeBoard::Notice> TerminalMonitor::notice_now(int64_t now_ns) const {
+  std::optional<NoticeBoard::Notice> own = own_notices_.showing(now_ns);
+  std::optional<NoticeBoard::Notice> posted = notices_ ? notices_->showing(now_ns) : std::nullopt;
+  if (!own) return posted;
+  if (!posted) return own;
+  // Both show for as long from their post: the one that ends later came later.
+  return posted->until_ns > own->until_ns ? posted : own;
+}
+
+int TerminalMonitor::notice_timeout_ms() const {
+  const int64_t now = monotonic_ns();
+  const std::optional<NoticeBoard::Notice> notice = notice_now(now);
+  if (!notice) return -1;
+  constexpr int64_t kNsPerMs = 1'000'000;
+  return static_cast<int>((notice->until_ns - now + kNsPerMs - 1) / kNsPerMs);
 }
 
 // The PC's speaker is the terminal's bell: it rings once as each tone starts.
@@ -158,15 +213,27 @@ void TerminalMonitor::ring_for_new_tone() {
 
 void TerminalMonitor::redraw() {
   const uint32_t generation = machine_.video.generation.load(std::memory_order_acquire);
-  if (!dirty_ && generation == drawn_generation_) return;
-  drawn_generation_ = generation;
-  dirty_ = false;
   const TerminalSize terminal = screen_->size();
   const VideoState& video = machine_.video;
-  const TerminalView view = choose_view(video.mode, terminal);
-  render_picture(video, view, picture_);
-  screen_->show(compose_frame(video, picture_, view, terminal,
-                              status_text(video.mode, view, chain_status_.has_value())));
+  // Read once: the programs may switch modes meanwhile (render_picture).
+  const VideoMode mode = video.mode;
+  const auto index = static_cast<size_t>(mode);
+  const TerminalView view =
+      view_to_show(mode, terminal, index < chosen_views_.size() ? chosen_views_[index] : std::nullopt);
+  StatusFacts facts;
+  facts.mode = mode;
+  facts.view = view;
+  facts.several_views = views_that_fit(mode, terminal).size() > 1;
+  facts.programs_ended = chain_status_.has_value();
+  facts.demonstrating = session_->demonstrating();
+  if (std::optional<NoticeBoard::Notice> notice = notice_now(monotonic_ns())) facts.notice = notice->text;
+  std::string status = status_text(facts, terminal.columns);
+  if (!dirty_ && generation == drawn_generation_ && status == shown_status_) return;
+  drawn_generation_ = generation;
+  dirty_ = false;
+  shown_status_ = status;
+  render_picture(video, mode, view, terminal, picture_);
+  screen_->show(compose_frame(video, picture_, terminal, status));
 }
 
 }  // namespace pq

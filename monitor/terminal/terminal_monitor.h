@@ -3,11 +3,15 @@
 // ncursesw, with the terminal's keys as the PC's and the speaker as the terminal's bell. It
 // serves where no window can be opened, on a server or over SSH.
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "machine/machine_state.h"
 #include "monitor/monitor.h"
+#include "monitor/notice_board.h"
 #include "monitor/session/session_keys.h"
 #include "monitor/terminal/terminal_layout.h"
 #include "monitor/terminal/terminal_screen.h"
@@ -19,8 +23,10 @@ class TerminalMonitor : public Monitor {
  public:
   // Takes the terminal over and shows the machine's screen at once. Throws
   // TerminalUnavailable.
-  // `session`: the demonstration, dumps and record; none, the person's keys only.
-  explicit TerminalMonitor(MachineState& machine, std::shared_ptr<SessionKeys> session = nullptr);
+  // `session`: the demonstration, dumps and record; none, the person's keys only. `notices`:
+  // the launcher's news for the person (what became of a print run); none, no news.
+  explicit TerminalMonitor(MachineState& machine, std::shared_ptr<SessionKeys> session = nullptr,
+                           const NoticeBoard* notices = nullptr);
   ~TerminalMonitor() override;
 
   // Shows the machine and feeds it keys until the programs end and a key is pressed, the
@@ -39,12 +45,27 @@ class TerminalMonitor : public Monitor {
   // Gives the terminal back and passes on what the programs wrote.
   void close_terminal();
   std::optional<int> take_keys();
+  // Keys go to the session together as they came; anything else first sends the keys before it.
   void put(const DecodedKey& key);
+  void send_keys();
+  void mark_dump();
   void ring_for_new_tone();
   void redraw();
+  // The news of the status line that the watcher cannot see in the machine.
+  uint32_t own_news() const;
+  // The notice to show now, the launcher's or the monitor's own, the later posted.
+  std::optional<NoticeBoard::Notice> notice_now(int64_t now_ns) const;
+  // How long the loop may sleep before a notice's time is up; -1 when none shows.
+  int notice_timeout_ms() const;
 
   MachineState& machine_;
+  const NoticeBoard* notices_;
   std::shared_ptr<SessionKeys> session_;
+  NoticeBoard own_notices_;  // the dumps the person asked for
+  std::vector<Keystroke> keys_;  // keys read, not yet sent to the session
+  // The view the person chose with the view key, for each mode.
+  std::array<std::optional<TerminalView>, 4> chosen_views_;
+  std::string shown_status_;
   int chain_output_ = -1;
   std::unique_ptr<TerminalWakeups> wakeups_;
   std::unique_ptr<TerminalScreen> screen_;

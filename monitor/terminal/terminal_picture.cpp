@@ -1,5 +1,9 @@
 #include "monitor/terminal/terminal_picture.h"
 
+#include <algorithm>
+
+#include "machine/character_rom.h"
+#include "machine/video_modes.h"
 #include "monitor/screen_cells.h"
 
 namespace pq {
@@ -7,29 +11,32 @@ namespace {
 
 constexpr int kDotsAcross = 2;
 constexpr int kDotsDown = 4;
-// A character cell in the exact view: 8 x 8 pixels are 4 x 2 braille cells.
-constexpr int kExactCellColumns = 4;
-constexpr int kExactCellRows = 2;
+constexpr int kCellPixels = 8;
+// The last two text rows shown together in one terminal row.
+constexpr int kSharedRow = kTextRows - 2;
 
-// Block and shade characters are areas of pixels rather than text: in the exact view they keep
-// their dots, so that a filled area stays filled instead of showing one block in eight cells.
-bool is_area_character(uint8_t code) { return (code >= 176 && code <= 178) || (code >= 219 && code <= 223); }
+// Whether the screen shows the pixel at x, y lit: in a text mode, the glyph's pixel.
+bool lit(const VideoState& video, VideoMode mode, int x, int y) {
+  if (is_graphics_mode(mode)) return video.pixels[y][x] != 0;
+  const uint8_t code = video.cells[y / kCellPixels][x / kCellPixels];
+  return ((kCharacterRom[code][y % kCellPixels] >> (kCellPixels - 1 - x % kCellPixels)) & 1u) != 0;
+}
 
-bool any_pixel(const VideoState& video, int x, int y, int width, int height) {
+bool any_lit(const VideoState& video, VideoMode mode, int x, int y, int width, int height) {
   for (int py = y; py < y + height; ++py) {
     for (int px = x; px < x + width; ++px) {
-      if (video.pixels[py][px] != 0) return true;
+      if (lit(video, mode, px, py)) return true;
     }
   }
   return false;
 }
 
 // The braille cell whose dots each stand for `scale_x` x `scale_y` pixels from (x, y).
-char32_t braille_at(const VideoState& video, int x, int y, int scale_x, int scale_y) {
+char32_t braille_at(const VideoState& video, VideoMode mode, int x, int y, int scale_x, int scale_y) {
   unsigned dots = 0;
   for (int dy = 0; dy < kDotsDown; ++dy) {
     for (int dx = 0; dx < kDotsAcross; ++dx) {
-      if (any_pixel(video, x + dx * scale_x, y + dy * scale_y, scale_x, scale_y)) {
+      if (any_lit(video, mode, x + dx * scale_x, y + dy * scale_y, scale_x, scale_y)) {
         dots |= 1u << (dy * kDotsAcross + dx);
       }
     }
@@ -37,93 +44,141 @@ char32_t braille_at(const VideoState& video, int x, int y, int scale_x, int scal
   return braille_of(dots);
 }
 
-void render_exact_graphics(const VideoState& video, VideoMode mode, TerminalPicture& picture) {
-  const int columns = picture.size.columns;
-  for (int row = 0; row < kTextRows; ++row) {
-    for (int column = 0; column < text_width_of(mode); ++column) {
-      const CellContent cell = cell_content(video, row, column);
-      const bool text = cell.shows == CellShows::character && !is_area_character(cell.code);
-      for (int ty = 0; ty < kExactCellRows; ++ty) {
-        for (int tx = 0; tx < kExactCellColumns; ++tx) {
-          const int x = column * kExactCellColumns + tx;
-          const int y = row * kExactCellRows + ty;
-          char32_t shown = U' ';
-          if (text) {
-            if (tx == 0 && ty == 0) shown = character_of_code(cell.code);
-          } else if (cell.shows != CellShows::blank) {
-            shown = braille_at(video, x * kDotsAcross, y * kDotsDown, 1, 1);
-          }
-          picture.cells[static_cast<size_t>(y) * columns + x] = shown;
-        }
+void render_exact(const VideoState& video, TerminalPicture& picture) {
+  for (int row = 0; row < picture.size.rows; ++row) {
+    for (int column = 0; column < picture.size.columns; ++column) {
+      picture.cells[static_cast<size_t>(row) * picture.size.columns + column] =
+          braille_at(video, picture.mode, column * kDotsAcross, row * kDotsDown, 1, 1);
+    }
+  }
+  for (int row = 0; row < kTextRows; ++row) picture.text_row_at[row] = row * (kCellPixels / kDotsDown);
+}
+
+using GridRow = std::vector<char32_t>;
+
+// One text row of a grid view: `across` terminal cells a character cell.
+GridRow grid_row(const VideoState& video, VideoMode mode, int row, int across) {
+  GridRow cells;
+  const int scale_x = kCellPixels / (kDotsAcross * across);
+  const int scale_y = kCellPixels / kDotsDown;
+  for (int column = 0; column < text_width_of(mode); ++column) {
+    const CellContent cell = cell_content(video, row, column);
+    if (cell.shows == CellShows::character && across == 2) {
+      const WideForm form = wide_form(cell.code);
+      cells.push_back(form.left);
+      cells.push_back(form.right);
+    } else if (cell.shows == CellShows::character) {
+      cells.push_back(character_of_code(cell.code));
+    } else {
+      for (int part = 0; part < across; ++part) {
+        cells.push_back(cell.shows == CellShows::blank
+                            ? U' '
+                            : braille_at(video, mode, column * kCellPixels + part * kDotsAcross * scale_x,
+                                         row * kCellPixels, scale_x, scale_y));
       }
     }
   }
+  return cells;
 }
 
-void render_text_grid(const VideoState& video, TerminalPicture& picture) {
-  const int columns = picture.size.columns;
-  for (int row = 0; row < kTextRows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      const CellContent cell = cell_content(video, row, column);
-      char32_t shown = U' ';
-      if (cell.shows == CellShows::character) {
-        shown = character_of_code(cell.code);
-      } else if (cell.shows == CellShows::pixels) {
-        shown = braille_at(video, column * 8, row * 8, 8 / kDotsAcross, 8 / kDotsDown);
+// The last two text rows in one terminal row: every cell as dots twice as tall.
+GridRow shared_row(const VideoState& video, VideoMode mode, int across) {
+  GridRow cells;
+  const int scale_x = kCellPixels / (kDotsAcross * across);
+  const int scale_y = 2 * kCellPixels / kDotsDown;
+  const int columns = text_width_of(mode) * across;
+  for (int column = 0; column < columns; ++column) {
+    cells.push_back(braille_at(video, mode, column * kDotsAcross * scale_x, kSharedRow * kCellPixels,
+                               scale_x, scale_y));
+  }
+  return cells;
+}
+
+bool is_blank(const GridRow& row) {
+  return std::all_of(row.begin(), row.end(), [](char32_t c) { return c == U' '; });
+}
+
+// The text row where line input waits, if it does.
+int cursor_row(const VideoState& video) {
+  if (!video.cursor_shown || video.cursor_row < 1 || video.cursor_row > kTextRows) return -1;
+  return video.cursor_row - 1;
+}
+
+void render_grid(const VideoState& video, TerminalSize terminal, TerminalPicture& picture) {
+  const int across = cell_size(picture.view).columns;
+  std::array<GridRow, kTextRows> rows;
+  for (int row = 0; row < kTextRows; ++row) rows[row] = grid_row(video, picture.mode, row, across);
+
+  std::array<bool, kTextRows> shown;
+  shown.fill(true);
+  if (picture.view != TerminalView::clipped) {
+    const int with_status = kTextRows + 1;
+    int to_leave_out = std::clamp(with_status - terminal.rows, 0, with_status - kFewestGridRows);
+    const int waiting_row = cursor_row(video);
+    for (int row = kTextRows - 1; row >= 0 && to_leave_out > 0; --row) {
+      if (row != waiting_row && is_blank(rows[row])) {
+        shown[row] = false;
+        --to_leave_out;
       }
-      picture.cells[static_cast<size_t>(row) * columns + column] = shown;
     }
+  }
+  const int kept = static_cast<int>(std::count(shown.begin(), shown.end(), true));
+  const bool share_last_rows = picture.view != TerminalView::clipped && kept > terminal.rows;
+  if (share_last_rows) rows[kSharedRow] = shared_row(video, picture.mode, across);
+
+  picture.size.rows = share_last_rows ? kept - 1 : kept;
+  picture.cells.clear();
+  picture.cells.reserve(static_cast<size_t>(picture.size.columns) * picture.size.rows);
+  int at = 0;
+  for (int row = 0; row < kTextRows; ++row) {
+    if (!shown[row]) {
+      picture.text_row_at[row] = -1;
+      continue;
+    }
+    if (share_last_rows && row == kTextRows - 1) {
+      picture.text_row_at[row] = at - 1;
+      continue;
+    }
+    picture.text_row_at[row] = at++;
+    picture.cells.insert(picture.cells.end(), rows[row].begin(), rows[row].end());
   }
 }
 
-bool is_exact_graphics(VideoMode mode, TerminalView view) {
-  return view == TerminalView::exact && is_graphics_mode(mode);
-}
+// The fullwidth forms of "!" to "~" follow one another from U+FF01.
+constexpr char32_t kFullwidthExclamation = 0xFF01;
 
-std::string size_text(TerminalSize size) {
-  return std::to_string(size.columns) + " x " + std::to_string(size.rows);
+// Box characters whose line goes on to the right edge of their cell, and the line that does.
+char32_t line_to_the_right(uint8_t code) {
+  switch (code) {
+    case 192: case 193: case 194: case 195: case 196: case 197: case 199: case 208:
+    case 210: case 211: case 214: case 215: case 218:
+      return U'─';
+    case 198: case 200: case 201: case 202: case 203: case 204: case 205: case 206:
+    case 207: case 209: case 212: case 213: case 216:
+      return U'═';
+    default:
+      return U' ';
+  }
 }
 
 }  // namespace
 
-TerminalSize picture_size(VideoMode mode, TerminalView view) {
-  if (is_exact_graphics(mode, view)) {
-    return {pixel_width_of(mode) / kDotsAcross, kPixelRows / kDotsDown};
-  }
-  return {text_width_of(mode), kTextRows};
-}
-
-TerminalSize exact_terminal_size(VideoMode mode) {
-  TerminalSize size = picture_size(mode, TerminalView::exact);
-  return {size.columns, size.rows + 1};
-}
-
-TerminalView choose_view(VideoMode mode, TerminalSize terminal) {
-  auto fits = [&](TerminalSize picture) {
-    return picture.columns <= terminal.columns && picture.rows <= terminal.rows;
-  };
-  if (fits(picture_size(mode, TerminalView::exact))) return TerminalView::exact;
-  if (fits(picture_size(mode, TerminalView::reduced))) return TerminalView::reduced;
-  return TerminalView::clipped;
-}
-
-void render_picture(const VideoState& video, TerminalView view, TerminalPicture& picture) {
-  // The programs may change the mode while the picture is rendered: it is read once, so that
-  // the picture is filled for the size it was made for. A frame torn by the change is drawn
-  // again at the next change of the generation.
-  const VideoMode mode = video.mode;
+void render_picture(const VideoState& video, VideoMode mode, TerminalView view, TerminalSize terminal,
+                    TerminalPicture& picture) {
+  picture.view = view;
+  picture.mode = mode;
   picture.size = picture_size(mode, view);
-  picture.cells.assign(static_cast<size_t>(picture.size.columns) * picture.size.rows, U' ');
-  if (is_exact_graphics(mode, view)) {
-    render_exact_graphics(video, mode, picture);
+  if (view == TerminalView::exact) {
+    picture.cells.assign(static_cast<size_t>(picture.size.columns) * picture.size.rows, U' ');
+    render_exact(video, picture);
   } else {
-    render_text_grid(video, picture);
+    render_grid(video, terminal, picture);
   }
 }
 
-TerminalSize cell_origin(VideoMode mode, TerminalView view, int row, int column) {
-  if (is_exact_graphics(mode, view)) return {column * kExactCellColumns, row * kExactCellRows};
-  return {column, row};
+std::optional<TerminalSize> cell_origin(const TerminalPicture& picture, int row, int column) {
+  if (row < 0 || row >= kTextRows || picture.text_row_at[row] < 0) return std::nullopt;
+  return TerminalSize{column * cell_size(picture.view).columns, picture.text_row_at[row]};
 }
 
 char32_t braille_of(unsigned dots) {
@@ -138,21 +193,20 @@ char32_t braille_of(unsigned dots) {
   return static_cast<char32_t>(0x2800 + bits);
 }
 
-std::string status_text(VideoMode mode, TerminalView view, bool programs_ended) {
-  if (programs_ended) return "the programs have ended: any key leaves";
-  std::string shown;
-  switch (view) {
-    case TerminalView::exact:
-      shown = is_graphics_mode(mode) ? "exact view" : "text";
-      break;
-    case TerminalView::reduced:
-      shown = "reduced view (" + size_text(exact_terminal_size(mode)) + " for every pixel)";
-      break;
-    case TerminalView::clipped:
-      shown = "cut off (" + size_text(exact_terminal_size(mode)) + " shows it all)";
-      break;
+WideForm wide_form(uint8_t code) {
+  if (code == 0 || code == ' ') return {U' ', U' '};
+  if (code > ' ' && code < 127) return {kFullwidthExclamation + (code - '!'), kRightHalf};
+  switch (code) {
+    case 176: return {U'░', U'░'};
+    case 177: return {U'▒', U'▒'};
+    case 178: return {U'▓', U'▓'};
+    case 219: return {U'█', U'█'};
+    case 220: return {U'▄', U'▄'};
+    case 221: return {U'█', U' '};  // the left half of the cell
+    case 222: return {U' ', U'█'};
+    case 223: return {U'▀', U'▀'};
+    default: return {character_of_code(code), line_to_the_right(code)};
   }
-  return shown + "  " + kTerminalBreakKey + ": Ctrl+Break  " + kTerminalLeaveKey + ": leave";
 }
 
 }  // namespace pq

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <string_view>
@@ -20,10 +21,32 @@ constexpr int kEscapeDelayMs = 25;
 // Cursor shapes of curs_set: the underline, and the block of insert mode.
 constexpr int kCursorHidden = 0, kCursorNormal = 1, kCursorBlock = 2;
 
-void put_cell(int column, int row, const FrameCell& cell) {
+// Colour pairs of the screen's colours.
+constexpr short kScreenTextPair = 1, kScreenGraphicsPair = 2;
+
+using CellLooks = std::array<TerminalScreen::CellLook, 4>;
+
+TerminalScreen::CellLook& look_of(CellLooks& looks, CellStyle style) { return looks[static_cast<size_t>(style)]; }
+
+// The looks of the cell styles for the colours this terminal has.
+CellLooks choose_looks() {
+  CellLooks looks{};
+  look_of(looks, CellStyle::status) = {A_REVERSE, 0};
+  if (!has_colors() || start_color() == ERR) return looks;
+  // Colour 7 is the light grey of text; a terminal with 16 colours has the bright white of the
+  // graphics modes as 15, one with 8 shows it as bold white.
+  const bool sixteen = COLORS >= 16;
+  init_pair(kScreenTextPair, COLOR_WHITE, COLOR_BLACK);
+  init_pair(kScreenGraphicsPair, sixteen ? 15 : COLOR_WHITE, COLOR_BLACK);
+  look_of(looks, CellStyle::screen_text) = {A_NORMAL, kScreenTextPair};
+  look_of(looks, CellStyle::screen_graphics) = {sixteen ? A_NORMAL : A_BOLD, kScreenGraphicsPair};
+  return looks;
+}
+
+void put_cell(int column, int row, const FrameCell& cell, const TerminalScreen::CellLook& look) {
   wchar_t text[2] = {static_cast<wchar_t>(cell.character), L'\0'};
   cchar_t shown;
-  setcchar(&shown, text, cell.highlighted ? A_REVERSE : A_NORMAL, 0, nullptr);
+  setcchar(&shown, text, static_cast<attr_t>(look.attributes), look.pair, nullptr);
   // The last cell of the last row cannot move the cursor on and reports that; it is drawn.
   mvadd_wch(row, column, &shown);
 }
@@ -55,6 +78,7 @@ TerminalScreen::TerminalScreen() {
   nodelay(stdscr, TRUE);
   set_escdelay(kEscapeDelayMs);
   curs_set(kCursorHidden);
+  looks_ = choose_looks();
   size_ = {getmaxx(stdscr), getmaxy(stdscr)};
 }
 
@@ -91,10 +115,18 @@ std::optional<TerminalKey> TerminalScreen::read_key() {
 void TerminalScreen::show(const TerminalFrame& frame) {
   const bool everything = shown_.size() != frame.cells.size();
   if (everything) erase();
+  const size_t width = static_cast<size_t>(frame.size.columns);
   for (int row = 0; row < frame.size.rows; ++row) {
+    const auto first = frame.cells.begin() + static_cast<std::ptrdiff_t>(row * width);
+    if (!everything && std::equal(first, first + static_cast<std::ptrdiff_t>(width),
+                                  shown_.begin() + static_cast<std::ptrdiff_t>(row * width))) {
+      continue;
+    }
+    // A changed row is written whole, from the left, so that a wide character and the cell it
+    // takes on its right come and go together; ncurses sends only the cells that differ.
     for (int column = 0; column < frame.size.columns; ++column) {
-      const size_t index = static_cast<size_t>(row) * frame.size.columns + column;
-      if (everything || shown_[index] != frame.cells[index]) put_cell(column, row, frame.cells[index]);
+      const FrameCell& cell = frame.at(column, row);
+      if (cell.character != kRightHalf) put_cell(column, row, cell, looks_[static_cast<size_t>(cell.style)]);
     }
   }
   shown_ = frame.cells;

@@ -3,6 +3,8 @@
 // keys, no echo, the cursor hidden) and given back exactly as it was found when it is closed,
 // whichever way the monitor ends.
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -40,12 +42,19 @@ class TerminalScreen {
   void show(const TerminalFrame& frame);
   void bell();
 
+  // How a cell style is drawn: curses attributes and a colour pair.
+  struct CellLook {
+    uint32_t attributes = 0;
+    short pair = 0;
+  };
+
  private:
   screen* screen_ = nullptr;
   TerminalSize size_;
   std::vector<FrameCell> shown_;  // what the terminal shows, row by row
   std::optional<FrameCursor> shown_cursor_;
   bool cursor_known_ = false;
+  std::array<CellLook, 4> looks_{};  // by CellStyle
 };
 
 }  // namespace pq

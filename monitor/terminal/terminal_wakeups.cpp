@@ -65,11 +65,12 @@ void take_signals(Wakeup& woken) {
 
 }  // namespace
 
-TerminalWakeups::TerminalWakeups(MachineState& machine) : machine_(machine) {
+TerminalWakeups::TerminalWakeups(MachineState& machine, std::function<uint32_t()> own_news)
+    : machine_(machine), own_news_(own_news ? std::move(own_news) : [] { return 0u; }) {
   machine_event_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (machine_event_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
   catch_signals();
-  const MachineLook first = look_at_machine(machine_);
+  const MachineLook first = look_at_machine(machine_, own_news_());
   watcher_ = std::thread([this, first] { watch_machine(first); });
 }
 
@@ -81,10 +82,10 @@ TerminalWakeups::~TerminalWakeups() {
   close(machine_event_);
 }
 
-Wakeup TerminalWakeups::wait(int input_fd) {
+Wakeup TerminalWakeups::wait(int input_fd, int timeout_ms) {
   pollfd watched[] = {{input_fd, POLLIN, 0}, {machine_event_, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
   Wakeup woken;
-  if (poll(watched, 3, -1) < 0) return woken;  // a signal: its byte is read next time
+  if (poll(watched, 3, timeout_ms) < 0) return woken;  // a signal: its byte is read next time
   woken.input = (watched[0].revents & POLLIN) != 0;
   woken.hung_up = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
   if (watched[1].revents & POLLIN) {
@@ -103,7 +104,7 @@ void TerminalWakeups::watch_machine(MachineLook first) {
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  watch_machine_news(machine_, first, stopping_, [] { return 0u; }, [this] {
+  watch_machine_news(machine_, first, stopping_, own_news_, [this] {
     if (posted_.exchange(true)) return;  // the loop has not taken the last one: it sees this too
     const uint64_t one = 1;
     ssize_t ignored = write(machine_event_, &one, sizeof one);

@@ -10,6 +10,7 @@
 // monitor has taken it.
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "machine/machine_state.h"
@@ -28,20 +29,24 @@ struct Wakeup {
 
 class TerminalWakeups {
  public:
-  // Catches the signals (until destroyed) and starts watching the machine.
-  explicit TerminalWakeups(MachineState& machine);
+  // Catches the signals (until destroyed) and starts watching the machine. `own_news` gives a
+  // value of the monitor's own that is news when it changes (a notice posted, a demonstration
+  // ended); whoever changes it rings the machine's monitor bell after.
+  explicit TerminalWakeups(MachineState& machine, std::function<uint32_t()> own_news = {});
   ~TerminalWakeups();
   TerminalWakeups(const TerminalWakeups&) = delete;
   TerminalWakeups& operator=(const TerminalWakeups&) = delete;
 
-  // Sleeps until something of the above happened; `input_fd` is the terminal.
-  Wakeup wait(int input_fd);
+  // Sleeps until something of the above happened, or `timeout_ms` passed (-1: no limit);
+  // `input_fd` is the terminal.
+  Wakeup wait(int input_fd, int timeout_ms = -1);
 
  private:
   // `generation` and `serial` are what the monitor's first frame shows at the least.
   void watch_machine(MachineLook first);
 
   MachineState& machine_;
+  std::function<uint32_t()> own_news_;
   int machine_event_ = -1;
   std::atomic<bool> posted_{false};
   std::atomic<bool> stopping_{false};

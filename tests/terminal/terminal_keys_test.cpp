@@ -56,7 +56,6 @@ TEST(TerminalKeys, DecodeToThePcKeyboardsCodes) {
       {"Ctrl+F10", code(KEY_F(34)), kStroke, {0, 103}},
       {"Alt+F2", code(KEY_F(50)), kStroke, {0, 105}},
       {"Ctrl+Shift+F1", code(KEY_F(37)), DecodedKey::Kind::nothing, {}},
-      {"Shift+F11", code(KEY_F(23)), DecodedKey::Kind::nothing, {}},
       {"Ctrl+Left", code(KEY_MAX + 1, "kLFT5"), kStroke, {0, 115}},
       {"Ctrl+Right", code(KEY_MAX + 2, "kRIT5"), kStroke, {0, 116}},
       {"Ctrl+Home", code(KEY_MAX + 3, "kHOM5"), kStroke, {0, 119}},
@@ -66,6 +65,7 @@ TEST(TerminalKeys, DecodeToThePcKeyboardsCodes) {
       {"Ctrl+Up, which the BIOS ignores", code(KEY_MAX + 7, "kUP5"), DecodedKey::Kind::nothing, {}},
       {"F11", code(KEY_F(11)), DecodedKey::Kind::press_break, {}},
       {"F12", code(KEY_F(12)), DecodedKey::Kind::leave, {}},
+      {"Shift+F11", code(KEY_F(23)), DecodedKey::Kind::next_view, {}},
       {"Shift+F12", code(KEY_F(24)), DecodedKey::Kind::mark_dump, {}},
       {"resize", code(KEY_RESIZE), DecodedKey::Kind::resize, {}},
   };

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "machine/character_rom.h"
 #include "monitor/typed_text.h"
 #include "tests/support/process_run.h"
 
@@ -61,6 +62,24 @@ std::string quoted(const std::string& text) {
   std::string out = "'";
   for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
+}
+
+// The fullwidth forms that the wide view writes for letters, digits and signs.
+bool is_wide(char32_t c) { return c >= 0xFF01 && c <= 0xFF5E; }
+constexpr char32_t kRightHalf = 0;
+
+// Text of the 40-column screens as the wide view shows it, two columns a character.
+std::u32string fullwidth(const std::string& text) {
+  std::u32string out;
+  for (char c : text) {
+    if (c == ' ') {
+      out += U"  ";
+    } else {
+      out += static_cast<char32_t>(0xFF01 + (c - '!'));
+      out += kRightHalf;
+    }
+  }
+  return out;
 }
 
 // What stands in the drive under the names of the editor and the displayer.
@@ -122,15 +141,32 @@ class TmuxSession {
 
   void send(const std::string& key) { tmux({"send-keys", "-t", "pq:0", key}); }
 
-  // The pane's rows as characters, trailing blanks cut as capture-pane cuts them.
+  // The pane's rows, a character for each of its columns: a wide character is followed by
+  // kRightHalf for the column it takes besides. Trailing blanks are cut as capture-pane cuts
+  // them.
   std::vector<std::u32string> rows() {
     std::vector<std::u32string> rows;
     std::istringstream lines(tmux({"capture-pane", "-p", "-t", "pq:0"}).output);
     for (std::string line; std::getline(lines, line);) {
-      std::vector<char32_t> characters = decode_utf8(line);
-      rows.emplace_back(characters.begin(), characters.end());
+      std::u32string columns;
+      for (char32_t c : decode_utf8(line)) {
+        columns += c;
+        if (is_wide(c)) columns += kRightHalf;
+      }
+      rows.push_back(columns);
     }
     return rows;
+  }
+
+  // What the pane shows with its colours, as capture-pane -e writes it.
+  std::string coloured() { return tmux({"capture-pane", "-p", "-e", "-t", "pq:0"}).output; }
+
+  // Pastes `text` as a terminal's paste does: all of it written to the pane at once.
+  void paste(const std::string& text) {
+    const fs::path file = folder_ / "paste.txt";
+    std::ofstream(file, std::ios::binary) << text;
+    tmux({"load-buffer", file.string()});
+    tmux({"paste-buffer", "-d", "-r", "-t", "pq:0"});
   }
 
   std::string format(const std::string& text) {
@@ -222,10 +258,78 @@ bool row_starts_with(const std::vector<std::u32string>& rows, int row, const std
 std::string shown(const std::vector<std::u32string>& rows) {
   std::string out;
   for (const std::u32string& row : rows) {
-    for (char32_t c : row) out += c < 128 ? static_cast<char>(c) : '#';
+    for (char32_t c : row) {
+      if (c != kRightHalf) out += c < 128 ? static_cast<char>(c) : '#';
+    }
     out += '\n';
   }
   return out;
+}
+
+// The dots of a braille cell as bits `y * 2 + x`; none for anything else.
+unsigned dots_of(char32_t cell) {
+  if (cell < 0x2800 || cell > 0x28FF) return 0;
+  static constexpr unsigned kUnicodeBit[8] = {0x01, 0x08, 0x02, 0x10, 0x04, 0x20, 0x40, 0x80};
+  unsigned dots = 0;
+  for (int dot = 0; dot < 8; ++dot) {
+    if ((cell - 0x2800u) & kUnicodeBit[dot]) dots |= 1u << dot;
+  }
+  return dots;
+}
+
+using Pixels = std::vector<std::vector<bool>>;  // [y][x]
+
+// The pixels of the exact view, each a dot of the braille cells in the pane's first 50 rows.
+Pixels pixels_shown(const std::vector<std::u32string>& rows, int width) {
+  Pixels pixels(200, std::vector<bool>(static_cast<size_t>(width), false));
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < width; ++x) pixels[y][x] = (dots_of(cell(rows, x / 2, y / 4)) >> ((y % 4) * 2 + x % 2)) & 1;
+  }
+  return pixels;
+}
+
+// A plain PBM (P1) as the dumps write it; empty when it is not whole yet.
+Pixels read_pbm(const fs::path& path) {
+  std::istringstream in(read_host_file(path));
+  std::string magic;
+  int width = 0, height = 0;
+  if (!(in >> magic >> width >> height) || magic != "P1" || width <= 0 || height <= 0) return {};
+  Pixels pixels(static_cast<size_t>(height), std::vector<bool>(static_cast<size_t>(width), false));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      char bit = 0;
+      if (!(in >> bit)) return {};
+      pixels[y][x] = bit == '1';
+    }
+  }
+  return pixels;
+}
+
+// Whether the exact view shows `text` where a graphics mode writes it, at `row` and `column`
+// counted from 1: every pixel of its glyphs a dot.
+bool shows_text_at(const std::vector<std::u32string>& rows, int row, int column, const std::string& text) {
+  const Pixels shown = pixels_shown(rows, 640);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t code = static_cast<uint8_t>(text[i]);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool lit = (kCharacterRom[code][y] >> (7 - x)) & 1;
+        if (shown[(row - 1) * 8 + y][(column - 1 + static_cast<int>(i)) * 8 + x] != lit) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Whether no cell of the pane's first `count` rows holds a character that is no braille
+// pattern: the exact view draws text as dots.
+bool only_dots(const std::vector<std::u32string>& rows, int count) {
+  for (int row = 0; row < count && row < static_cast<int>(rows.size()); ++row) {
+    for (char32_t c : rows[row]) {
+      if (c != U' ' && (c < 0x2800 || c > 0x28FF)) return false;
+    }
+  }
+  return true;
 }
 
 TEST(TerminalInTmux, TheMenuFillsAnEightyByTwentyFiveTerminalAndTakesItsKeys) {
@@ -235,7 +339,7 @@ TEST(TerminalInTmux, TheMenuFillsAnEightyByTwentyFiveTerminalAndTakesItsKeys) {
   ASSERT_EQ(rows.size(), 25u) << shown(rows);
   EXPECT_EQ(rows[0], U"╔" + repeated(78, U'═') + U"╗");
   EXPECT_EQ(rows[7], U"╚" + repeated(78, U'═') + U"╝");
-  EXPECT_TRUE(row_starts_with(rows, 24, U"reduced view (320 x 51 for every pixel)  F11: Ctrl+Break  F12: leave"))
+  EXPECT_TRUE(row_starts_with(rows, 24, U"80-column view, exact at 320 x 51  F11: Ctrl+Break  F12: leave"))
       << "the status line takes the menu's blank last row: " << shown(rows);
   session.send("1");
   EXPECT_TRUE(session.wait_for_text(U"Stand-in on the suite's machine")) << shown(session.rows());
@@ -294,47 +398,38 @@ TEST(TerminalInTmux, LineInputShowsTheCursorAndTakesItsEditingKeysAndCtrlBreak) 
   EXPECT_TRUE(session.wait_for_text(U"the programs have ended: any key leaves")) << shown(session.rows());
 }
 
-TEST(TerminalInTmux, ADrawingShowsInBrailleAtItsPixelsAndFollowsAResize) {
+TEST(TerminalInTmux, ADrawingShowsInBrailleAtItsPixelsAndFollowsAResizeDownToEightyByTwentyFour) {
   TmuxSession session(160, 51, "PQSHOW");
   ASSERT_TRUE(session.wait_for_text(U"Stand-in on the suite's machine")) << shown(session.rows());
   // "g" writes "Mode 1" in mode 1 and sets every second pixel of the bottom line and the top
   // right pixel.
   session.send("g");
-  ASSERT_TRUE(session.wait_for([](const auto& rows) { return row_starts_with(rows, 0, U"M   o   d   e       1"); }))
+  ASSERT_TRUE(session.wait_for([](const auto& rows) { return shows_text_at(rows, 1, 1, "Mode 1"); }))
       << shown(session.rows());
   auto rows = session.rows();
+  EXPECT_TRUE(only_dots(rows, 50)) << "the text too is its glyphs' dots: " << shown(rows);
   EXPECT_EQ(cell(rows, 159, 0), U'⠈') << "pixel 319, 0 is the right dot of the top row";
   ASSERT_GT(rows.size(), 50u);
   EXPECT_EQ(rows[49], repeated(160, U'⡀')) << "pixels 0, 2, 4 ... of line 199 are left bottom dots";
   EXPECT_TRUE(row_starts_with(rows, 50, U"exact view")) << shown(rows);
 
-  session.tmux({"resize-window", "-t", "pq:0", "-x", "80", "-y", "25"});
-  ASSERT_TRUE(session.wait_for([](const auto& now) { return row_starts_with(now, 0, U"Mode 1"); }))
-      << shown(session.rows());
-  rows = session.rows();
-  EXPECT_EQ(cell(rows, 39, 0), U'⠈');
-  ASSERT_GT(rows.size(), 24u);
-  EXPECT_EQ(rows[24], repeated(40, U'⣀')) << "reduced: each cell's bottom dots hold lines 198 and 199";
-}
-
-// A text of 40-column graphics as the exact view shows it: each character in the first of its
-// cell's four terminal columns, trailing blanks cut as capture-pane cuts them.
-std::u32string spread(const std::u32string& text) {
-  std::u32string out;
-  for (char32_t c : text) out += c + std::u32string(3, U' ');
-  while (!out.empty() && out.back() == U' ') out.pop_back();
-  return out;
-}
-
-bool shows_at(const std::vector<std::u32string>& rows, int column, int row, const std::u32string& text) {
-  return row < static_cast<int>(rows.size()) && rows[row].size() >= column + text.size() &&
-         rows[row].compare(static_cast<size_t>(column), text.size(), text) == 0;
-}
-
-// Where a text of the 40-column graphics modes stands in the exact view, for its row and
-// column counted from 1 as the programs count them.
-bool shows_in_mode_1(const std::vector<std::u32string>& rows, int row, int column, const std::u32string& text) {
-  return shows_at(rows, (column - 1) * 4, (row - 1) * 2, spread(text));
+  // In 80 columns a character cell is two terminal cells: the text in fullwidth letters, the
+  // pixels dots of 2 x 2. The blank rows 24 (and, in 24 rows, 23) are left out, so row 25 and
+  // the status line both show.
+  struct Size {
+    int rows;
+    int row_25;
+  };
+  for (const Size size : {Size{25, 23}, Size{24, 22}}) {
+    session.tmux({"resize-window", "-t", "pq:0", "-x", "80", "-y", std::to_string(size.rows)});
+    ASSERT_TRUE(session.wait_for([&](const auto& now) {
+      return row_starts_with(now, 0, fullwidth("Mode 1")) && now.size() == static_cast<size_t>(size.rows) &&
+             row_starts_with(now, size.row_25 + 1, U"80-column view");
+    })) << shown(session.rows());
+    rows = session.rows();
+    EXPECT_EQ(cell(rows, 79, 0), U'⠈');
+    EXPECT_EQ(rows[size.row_25], repeated(80, U'⣀')) << "line 199 in the dots' bottom row: " << shown(rows);
+  }
 }
 
 struct BrailleCell {
@@ -358,7 +453,7 @@ std::string cat_poster() {
 
 TEST(TerminalInTmux, TheEditorDrawsBlocksInBrailleAndSavesThePoster) {
   TmuxSession session(160, 51, "PQEDIT", true, Others::suite);
-  ASSERT_TRUE(session.wait_for([](const auto& rows) { return shows_in_mode_1(rows, 9, 21, U" W = White Blocks"); }))
+  ASSERT_TRUE(session.wait_for([](const auto& rows) { return shows_text_at(rows, 9, 21, " W = White Blocks"); }))
       << shown(session.rows());
   EXPECT_TRUE(row_starts_with(session.rows(), 50, U"exact view")) << shown(session.rows());
   // Each move paints the block it lands on; a terminal cell holds 2 x 4 blocks as dots.
@@ -381,11 +476,11 @@ TEST(TerminalInTmux, TheEditorDrawsBlocksInBrailleAndSavesThePoster) {
   EXPECT_EQ(cell(session.rows(), 2, 0), U' ') << "nothing right of the cursor's column";
 
   session.send("S");
-  ASSERT_TRUE(session.wait_for([](const auto& rows) { return shows_in_mode_1(rows, 23, 20, U"Filename"); }))
+  ASSERT_TRUE(session.wait_for([](const auto& rows) { return shows_text_at(rows, 23, 20, "Filename"); }))
       << shown(session.rows());
   for (const char* key : {"C", "A", "T", ".", "P", "I", "C", "Enter"}) session.send(key);
   ASSERT_TRUE(session.wait_for_file("CAT.PIC", cat_poster())) << shown(session.rows());
-  ASSERT_TRUE(session.wait_for([](const auto& rows) { return shows_in_mode_1(rows, 23, 20, U"Line = 2"); }))
+  ASSERT_TRUE(session.wait_for([](const auto& rows) { return shows_text_at(rows, 23, 20, "Line = 2"); }))
       << "the number of the last row written: " << shown(session.rows());
   EXPECT_TRUE(shows_cells(session.rows(), {{0, 0, U'⠈'}, {1, 0, U'⠹'}})) << "the picture stays";
 
@@ -427,6 +522,128 @@ TEST(TerminalInTmux, TheDisplayerListsAPosterAndShowsItInBrailleUprightAndTurned
   EXPECT_TRUE(session.wait_for_text(U"The Pixelquilter Development System.")) << shown(session.rows());
 }
 
+// The exact view against the machine's own pixels, as the headless monitor dumps them: the
+// dump key's PBM of the same moment, dot for dot.
+TEST(TerminalInTmux, TheExactViewIsTheDumpsPixelsDotForDot) {
+  struct Case {
+    const char* name;
+    int columns;
+    const char* program;
+    std::vector<std::pair<std::string, std::string>> drive_files;
+    const char32_t* started;  // shown once the program waits for the keys
+    std::vector<std::string> keys;
+    std::function<bool(const std::vector<std::u32string>&)> drawn;
+  };
+  const Case cases[] = {
+      {"the menu", 320, "PQMENU", {}, U"exact view", {},
+       [](const auto& rows) { return shows_text_at(rows, 20, 30, "Enter your selection :"); }},
+      {"the editor with text and a drawing", 160, "PQEDIT", {}, U"exact view", {"3", "3", "3", "6", "6", "2", "1", "S"},
+       [](const auto& rows) { return shows_text_at(rows, 23, 20, "Filename") && cell(rows, 1, 0) != U' '; }},
+      {"a poster turned", 160, "PQSHOW", {{"CAT.PIC", cat_poster()}}, U"Picture Name :", {"C", "A", "T", "Enter", "2"},
+       [](const auto& rows) { return shows_cells(rows, {{0, 0, U'⢠'}, {0, 1, U'⠈'}, {1, 1, U'⠉'}}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TmuxSession session(c.columns, 51, std::string("--monitor terminal --dump dumps ") + c.program, true,
+                        Others::suite, c.drive_files);
+    ASSERT_TRUE(session.wait_for_text(c.started)) << shown(session.rows());
+    for (const std::string& key : c.keys) session.send(key);
+    ASSERT_TRUE(session.wait_for(c.drawn)) << shown(session.rows());
+    session.send("S-F12");
+    const fs::path dump = session.folder() / "dumps" / "shot01.pbm";
+    Pixels expected;
+    ASSERT_TRUE(session.wait_for([&](const auto&) { return !(expected = read_pbm(dump)).empty(); }));
+    EXPECT_TRUE(session.wait_for([&](const auto& rows) {
+      return pixels_shown(rows, static_cast<int>(expected[0].size())) == expected;
+    })) << shown(session.rows());
+    EXPECT_TRUE(only_dots(session.rows(), 50));
+  }
+}
+
+// Shift+F11 goes round the views that fit; the status line names each, where it stands.
+TEST(TerminalInTmux, TheViewKeyGoesRoundTheViewsTheTerminalHasRoomFor) {
+  TmuxSession session(160, 51, "PQSHOW");
+  ASSERT_TRUE(session.wait_for_text(U"Stand-in on the suite's machine")) << shown(session.rows());
+  session.send("g");
+  ASSERT_TRUE(session.wait_for([](const auto& rows) { return row_starts_with(rows, 50, U"exact view"); }))
+      << shown(session.rows());
+  struct Step {
+    int status_row;
+    const char32_t* status;
+    std::u32string first_row;
+  };
+  const Step steps[] = {
+      {25, U"80-column view, exact at 160 x 51  Shift+F11: view", fullwidth("Mode 1")},
+      {25, U"40-column view, exact at 160 x 51  Shift+F11: view", U"Mode 1"},
+      {50, U"exact view  Shift+F11: view", U""},  // and nothing but dots
+  };
+  for (const Step& step : steps) {
+    session.send("S-F11");
+    EXPECT_TRUE(session.wait_for([&](const auto& rows) {
+      return row_starts_with(rows, step.status_row, step.status) && row_starts_with(rows, 0, step.first_row) &&
+             (step.status_row != 50 || (only_dots(rows, 50) && shows_text_at(rows, 1, 1, "Mode 1")));
+    })) << shown(session.rows());
+  }
+}
+
+// A poster of the editor's: blocks as `*`, CR LF after each line, the end mark and the rest of
+// the last record filled with it.
+std::string poster_file(const std::vector<std::string>& lines) {
+  std::string poster;
+  for (const std::string& line : lines) poster += line + "\r\n";
+  poster += '\x1a';
+  while (poster.size() % 128 != 0) poster += '\x1a';
+  return poster;
+}
+
+// In the 80 x 24 of an SSH session, keys that come faster than the ring of 15 takes them all
+// arrive, in order: a paste into the save dialogue and a run of quick presses.
+TEST(TerminalInTmux, NoKeyIsLostInEightyByTwentyFour) {
+  TmuxSession session(80, 24, "PQEDIT", true, Others::suite);
+  ASSERT_TRUE(session.wait_for_text(fullwidth("W = White Blocks"))) << shown(session.rows());
+  // 100 steps down to the right, then 100 down to the left (the last one against the bottom
+  // edge): a key lost anywhere leaves another V.
+  std::vector<std::string> presses = {"send-keys", "-t", "pq:0"};
+  for (int i = 0; i < 200; ++i) presses.push_back(i < 100 ? "3" : "1");
+  session.tmux(presses);
+  std::vector<std::string> lines(200, std::string(101, ' '));
+  for (int step = 1; step <= 100; ++step) lines[step][step] = '*';
+  for (int step = 1; step <= 100; ++step) lines[std::min(100 + step, 199)][100 - step] = '*';
+  // Pastes into the save dialogue: the name's start, pairs of a letter and Backspace (DEL), the
+  // name's end and Enter; a letter lost would let a Backspace eat the name, a Backspace lost
+  // would leave one. 2000 characters, and 100 KB.
+  struct Paste {
+    const char* name;
+    int pairs;
+  };
+  for (const Paste& paste : {Paste{"VSHAPES.PIC", 994}, Paste{"WSHAPES.PIC", 51200}}) {
+    SCOPED_TRACE(paste.name);
+    session.send("S");
+    ASSERT_TRUE(session.wait_for_text(fullwidth("Filename"))) << shown(session.rows());
+    std::string typed(1, paste.name[0]);
+    for (int pair = 0; pair < paste.pairs; ++pair) typed += "x\x7f";
+    typed += std::string(paste.name + 1) + "\r";
+    session.paste(typed);
+    EXPECT_TRUE(session.wait_for_file(paste.name, poster_file(lines))) << shown(session.rows());
+    // The save ends with the number of lines written where the dialogue was.
+    ASSERT_TRUE(session.wait_for_text(fullwidth("Line = 199"))) << shown(session.rows());
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(session.drive()), fs::directory_iterator{}), 5)
+      << "the three programs and the two posters, nothing else saved";
+}
+
+// The screen's colours are set: the picture is never the terminal theme's.
+TEST(TerminalInTmux, ThePictureIsLightGreyOrWhiteOnBlack) {
+  TmuxSession session(80, 26, "PQSHOW");
+  ASSERT_TRUE(session.wait_for_text(U"Stand-in on the suite's machine")) << shown(session.rows());
+  const std::string text_mode = session.coloured();
+  EXPECT_NE(text_mode.find("\x1b[37m\x1b[40mStand-in"), std::string::npos) << text_mode;
+  session.send("g");
+  ASSERT_TRUE(session.wait_for([](const auto& rows) { return row_starts_with(rows, 0, fullwidth("Mode 1")); }));
+  const std::string graphics = session.coloured();
+  EXPECT_NE(graphics.find("\x1b[97m\x1b[40m"), std::string::npos) << graphics;
+}
+
 TEST(TerminalInTmux, TheBeepRingsTheTerminalsBell) {
   TmuxSession session(80, 26, "PQSHOW");
   ASSERT_TRUE(session.wait_for_text(U"Stand-in on the suite's machine")) << shown(session.rows());
@@ -455,13 +672,35 @@ TEST(TerminalInTmux, ADemonstrationPlaysAndTheSessionIsRecorded) {
   ASSERT_TRUE(session.wait_for([&](const auto&) { return fs::exists(session.folder() / "dumps" / "demo.txt"); }));
   session.send("c");
   ASSERT_TRUE(session.wait_for_text(U"[97][98][99]")) << shown(session.rows());
+  EXPECT_TRUE(session.wait_for([](const auto& rows) {
+    return rows.size() > 25 && rows[25].find(U"demonstration") == std::u32string::npos;
+  })) << "the status line no longer says it plays: " << shown(session.rows());
   session.send("S-F12");
   ASSERT_TRUE(session.wait_for([&](const auto&) { return fs::exists(session.folder() / "dumps" / "shot01.txt"); }))
       << "Shift+F12 writes a dump";
+  EXPECT_TRUE(session.wait_for_text(U"dump shot01 written into dumps")) << "and says so: " << shown(session.rows());
+  // For a few seconds: then the loop wakes by itself to take the notice away.
+  EXPECT_TRUE(session.wait_for([](const auto& rows) { return row_starts_with(rows, 25, U"80-column view"); }))
+      << shown(session.rows());
   EXPECT_NE(read_host_file(session.folder() / "dumps" / "shot01.txt").find("[97][98][99]"), std::string::npos);
   session.send("F12");
   EXPECT_EQ(session.launcher_status(), 0);
   EXPECT_EQ(read_host_file(session.folder() / "record.txt"), "ab\n<dump demo>\nc\n<dump shot01>\n");
+  fs::remove_all(scripts);
+}
+
+// The demonstration's second key waits for a program that never polls again ("h"), so it plays
+// for as long as the test looks.
+TEST(TerminalInTmux, TheStatusLineSaysWhileADemonstrationPlays) {
+  char pattern[] = "/tmp/pq-tmux-demo-XXXXXX";
+  const fs::path scripts = mkdtemp(pattern);
+  std::ofstream(scripts / "demo.txt") << "hx\n";
+  TmuxSession session(80, 26, "--monitor terminal --keys " + (scripts / "demo.txt").string() + " PQSHOW");
+  ASSERT_TRUE(session.wait_for_text(U"[104]")) << shown(session.rows());
+  EXPECT_TRUE(session.wait_for([](const auto& rows) { return row_starts_with(rows, 25, U"demonstration playing  "); }))
+      << shown(session.rows());
+  session.send("F12");
+  EXPECT_EQ(session.launcher_status(), 0);
   fs::remove_all(scripts);
 }
 
