@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/control_flow.h"
@@ -206,6 +207,9 @@ struct ReadingCase {
 
 TEST_F(DiskFiles, LinesAreReadByTheReadingRules) {
   const std::string x300(300, 'x');
+  const std::string x254(254, 'x');
+  const std::string x255(255, 'x');
+  const std::string x510(510, 'x');
   const ReadingCase cases[] = {
       {"CR LF lines", "AB\r\nCD\r\n\x1a", {"AB", "CD"}},
       {"CR only", "A\rB\r\x1a", {"A", "B"}},
@@ -216,6 +220,16 @@ TEST_F(DiskFiles, LinesAreReadByTheReadingRules) {
       {"no CR at the end", "AB\x1a", {"AB"}},
       {"the mark ends the text", "AB\r\n\x1a" "CD\r\n", {"AB"}},
       {"300 characters", x300 + "\r\n\x1a", {x300.substr(0, 255), x300.substr(255)}},
+      // A line of exactly 255 is not a longer line: its CR still ends it.
+      {"255 characters", x255 + "\r\n" + x255 + "\r\nB\r\n\x1a", {x255, x255, "B"}},
+      {"254 characters", x254 + "\r\nB\r\n\x1a", {x254, "B"}},
+      {"255 and CR alone", x255 + "\rB\x1a", {x255, "B"}},
+      {"255 and bytes 0 before the CR", x255 + std::string("\0\0\r\nB\x1a", 6), {x255, "B"}},
+      {"255 and the end of the data", x255, {x255}},
+      {"510 characters", x510 + "\r\nB\x1a", {x255, x255, "B"}},
+      {"256 characters", x255 + "y\r\n\x1a", {x255, "y"}},
+      // Cut right behind a lone LF, a CR is still part of the line in the next piece.
+      {"255 ending in a lone LF", x254 + "\n\rB\rC\x1a", {x254 + "\n", "\rB", "C"}},
       {"a whole record without mark", std::string(126, 'y') + "\r\n", {std::string(126, 'y')}},
       {"CR LF across records", std::string(127, 'z') + "\r\nW\r\n\x1a", {std::string(127, 'z'), "W"}},
       {"partial second record", std::string(128, 'v') + "AB", {std::string(128, 'v') + "AB"}},
@@ -340,6 +354,27 @@ TEST_F(DiskFiles, TheKeyboardIsReadAsAFileAndShowsNothing) {
   EXPECT_EQ(trimmed_row(1), "");
   press_break(*machine);
   EXPECT_THROW(con.read_file_line(1), BreakRequest);
+}
+
+TEST_F(DiskFiles, AKeyboardLineOfTheLongestLengthIsEndedByTheEnterThatFollows) {
+  // More keys than the type-ahead ring holds: a typist who waits while it is full.
+  const auto read_while_typing = [this](const std::string& keys, int lines) {
+    std::thread typist([this, keys] {
+      for (char c : keys) {
+        while (!put_key(*machine, {static_cast<uint8_t>(c), 0})) std::this_thread::yield();
+      }
+    });
+    std::vector<std::string> read;
+    for (int i = 0; i < lines; ++i) read.push_back(con.read_file_line(1).bytes());
+    typist.join();
+    return read;
+  };
+  const std::string k255(255, 'k');
+  con.open_file(1, "KYBD:", "I");
+  // The line is complete with its 255th key: it does not wait for a key behind it.
+  EXPECT_EQ(read_while_typing(k255, 1), std::vector<std::string>{k255});
+  EXPECT_EQ(read_while_typing("\r\nNEXT\r", 1), std::vector<std::string>{"NEXT"});
+  EXPECT_EQ(read_while_typing(k255 + "MORE\r", 2), (std::vector<std::string>{k255, "MORE"}));
 }
 
 TEST_F(DiskFiles, TheScreenIsWrittenAsAFile) {
