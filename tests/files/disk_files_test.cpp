@@ -41,22 +41,29 @@ TEST_F(DiskFiles, NamesBecomeTheirEightPlusThreeFormOrAreRefused) {
       {"C:CAT.PIC", "CAT.PIC", 0},
       {"c:Dog", "Dog", 0},
       {"{~}#$%&.!@^", "{~}#$%&.!@^", 0},
+      // A blank fills a position like any character; trailing ones are the padding.
+      {"A B", "A B", 0},
+      {"CAT .PIC", "CAT.PIC", 0},
+      {"CAT ", "CAT", 0},
+      {" CAT.P C", " CAT.P C", 0},
+      {"A\"+,;<=>[]|", "A\"+,;<=>.[]|", 0},
+      // Names are code page 437, host names UTF-8.
+      {"CAF\x90.PIC", "CAF\u00c9.PIC", 0},
+      {"\x7f\xb0\xff.\xe1", "\u2302\u2591\u00a0.\u00df", 0},
       {".PIC", "", 52},                    // a dot with nothing before it
       {"ABCDEFGHI.PIC", "", 52},           // a dot after more than 8
       {"A.B.C", "", 52},
       {"", "", 52},
       {"C:", "", 52},
+      {"   .PIC", "", 52},                 // a name part of blanks alone
+      {" ", "", 52},
       {"A\tB", "", 52},                    // a control code
-      {"A B", "", 52},
       {"../CAT.PIC", "", 52},              // a name never reaches outside the drive
       {"SUB/CAT", "", 52},
       {"SUB\\CAT", "", 52},
       {"C:A:B", "", 52},
-      {"CAT*.PIC", "", 52},
+      {"CAT*.PIC", "", 52},                // a wildcard would make the name a pattern
       {"CAT?.PIC", "", 52},
-      {"A<B", "", 52},
-      {"A|B", "", 52},
-      {"A\"B", "", 52},
       {"XY:CAT", "", 52},                  // neither a drive nor a device
       {":CAT", "", 52},
       {"Z:CAT", "", 52},
