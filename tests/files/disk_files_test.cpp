@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -279,6 +280,54 @@ TEST_F(DiskFiles, ASaveReplacesTheOldFileOnlyWhenClosed) {
   // The replaced file keeps its host name, so the folder never holds two spellings of it.
   EXPECT_EQ(folder_names("."), std::vector<std::string>{"cat.pic"});
   EXPECT_EQ(read_host_file("cat.pic").substr(0, 1003), std::string(1000, '*') + "\r\n\x1a");
+}
+
+struct TakenNameCase {
+  const char* name;
+  std::function<void()> make;
+};
+
+// A name taken by something that is no file cannot be made a file: the save is refused at its
+// open, before anything is written, and the name keeps what it was.
+TEST_F(DiskFiles, ANameTakenByAFolderOrALinkToNoFileIsRefusedAtTheOpen) {
+  fs::create_directory("SUB.PIC");
+  const TakenNameCase cases[] = {
+      {"SUB.PIC", [] {}},
+      {"FOLDER.PIC", [] { fs::create_directory_symlink("SUB.PIC", "FOLDER.PIC"); }},
+      {"FULL.PIC", [] { fs::create_symlink("/dev/full", "FULL.PIC"); }},
+      {"NOWHERE.PIC", [] { fs::create_symlink("MISSING.PIC", "NOWHERE.PIC"); }},
+  };
+  for (const TakenNameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    const std::vector<std::string> before = folder_names(".");
+    EXPECT_EQ(error_of([&] { con.open_file(1, c.name, "O"); }), 67);
+    EXPECT_EQ(error_of([&] { con.write_file(1, "*", true); }), 52);
+    EXPECT_EQ(folder_names("."), before);
+    EXPECT_TRUE(fs::is_directory("SUB.PIC"));
+    EXPECT_TRUE(fs::is_empty("SUB.PIC"));
+  }
+  EXPECT_TRUE(fs::is_symlink("FULL.PIC"));
+  EXPECT_TRUE(fs::is_symlink("NOWHERE.PIC"));
+}
+
+// A save through a link to a poster replaces that poster where it stands, with its mode, and
+// the link stays a link.
+TEST_F(DiskFiles, ASaveThroughALinkReplacesTheLinkedPoster) {
+  fs::create_directory("elsewhere");
+  write_host_file("elsewhere/REAL.PIC", "OLD\r\n\x1a");
+  fs::permissions("elsewhere/REAL.PIC", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("elsewhere/REAL.PIC", "LINK.PIC");
+  con.open_file(1, "link.pic", "O");
+  con.write_file(1, "* *", true);
+  con.close_files();
+  EXPECT_TRUE(fs::is_symlink("LINK.PIC"));
+  EXPECT_EQ(fs::read_symlink("LINK.PIC"), "elsewhere/REAL.PIC");
+  EXPECT_EQ(read_host_file("elsewhere/REAL.PIC").substr(0, 6), "* *\r\n\x1a");
+  EXPECT_EQ(fs::status("elsewhere/REAL.PIC").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(folder_names("elsewhere"), std::vector<std::string>{"REAL.PIC"});
+  EXPECT_EQ(folder_names("."), (std::vector<std::string>{"LINK.PIC", "elsewhere"}));
 }
 
 TEST_F(DiskFiles, ASaveNeverClosedLeavesTheOldFileAndNoTrace) {

@@ -61,16 +61,27 @@ TEST_F(HostFaults, AFullDiskIsDiskFullAndLeavesTheOldPoster) {
   EXPECT_EQ(folder_names("."), std::vector<std::string>{"CAT.PIC"});
   EXPECT_EQ(read_host_file("CAT.PIC"), kOldPoster);
 
-  // A new poster that does not fit leaves no file at all, and the disk has its room back.
+  // A new poster that does not fit replaces nothing: the records written before the disk
+  // filled stay under its name, whole records of what was written, with no end mark.
   con.close_files();
   con.open_file(2, "NEW.PIC", "O");
+  std::string sent;
   error = 0;
-  for (int i = 0; i < 2000 && error == 0; ++i) error = error_of([&] { con.write_file(2, row, true); });
+  for (int i = 0; i < 2000 && error == 0; ++i) {
+    error = error_of([&] { con.write_file(2, row, true); });
+    sent += row.bytes() + "\r\n";
+  }
   EXPECT_EQ(error, 61);
-  EXPECT_EQ(folder_names("."), std::vector<std::string>{"CAT.PIC"});
-  con.open_file(2, "SMALL.PIC", "O");
-  con.write_file(2, "*", true);
-  EXPECT_EQ(error_of([&] { con.close_files(); }), 0);
+  EXPECT_EQ(error_of([&] { con.write_file(2, row, true); }), 52);
+  EXPECT_EQ(folder_names("."), (std::vector<std::string>{"CAT.PIC", "NEW.PIC"}));
+  const std::string kept = read_host_file("NEW.PIC");
+  EXPECT_GT(kept.size(), 0u);
+  EXPECT_EQ(kept.size() % 128, 0u);
+  EXPECT_EQ(kept, sent.substr(0, kept.size()));
+  EXPECT_EQ(read_host_file("CAT.PIC"), kOldPoster);
+  // Those records read back as the rows they are.
+  con.open_file(2, "NEW.PIC", "I");
+  EXPECT_EQ(con.read_file_line(2).bytes(), row.bytes());
 }
 
 TEST_F(HostFaults, ADiskFullAtTheCloseIsDiskFullAndLeavesTheOldPoster) {
