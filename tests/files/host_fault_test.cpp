@@ -157,6 +157,28 @@ TEST_F(HostFaults, ASaveKilledHalfWayLeavesTheOldPosterAndItsLeftoverIsCleanedUp
   EXPECT_EQ(lines_of(1), (std::vector<std::string>{"* *", " * ", "* *"}));
 }
 
+// Once a save is renamed into place the poster is saved: a folder that then cannot be synced
+// fails nothing, for a poster replaced or a new one.
+TEST_F(HostFaults, AFolderThatCannotBeSyncedAfterASaveFailsNoSave) {
+  FailingDisk disk;
+  REQUIRE_FAULT(disk.mount(drive.path() / "disk", {{"CAT.PIC", kOldPoster, std::nullopt}},
+                           DiskFaults{.writable = true, .folder_sync_fails = true}));
+  setenv("PIXELQUILTER_DRIVE_D", disk.path().c_str(), 1);
+  for (const char* name : {"D:CAT.PIC", "D:NEW.PIC"}) {
+    SCOPED_TRACE(name);
+    const int syncs = disk.folder_syncs();
+    con.open_file(1, name, "O");
+    con.write_file(1, "* *", true);
+    EXPECT_EQ(error_of([&] { con.close_files(); }), 0);
+    EXPECT_GT(disk.folder_syncs(), syncs);
+    con.open_file(1, name, "I");
+    EXPECT_EQ(lines_of(1), std::vector<std::string>{"* *"});
+    con.close_files();
+  }
+  EXPECT_EQ(folder_names(disk.path()), (std::vector<std::string>{"CAT.PIC", "NEW.PIC"}));
+  unsetenv("PIXELQUILTER_DRIVE_D");
+}
+
 struct BadSpotCase {
   const char* what;
   size_t line_length;  // characters, each line ended by CR LF

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace pq::test {
@@ -14,80 +17,113 @@ namespace pq::test {
 namespace fs = std::filesystem;
 
 struct FailingDisk::Server {
+  struct Node {
+    File file;
+    mode_t mode = 0444;
+  };
+
   fs::path folder;
-  std::vector<File> files;
+  DiskFaults faults;
+  std::mutex lock;  // the nodes, between the serving thread and the test's questions
+  std::map<fuse_ino_t, Node> nodes;
+  fuse_ino_t next_inode = FUSE_ROOT_ID + 1;
+  std::atomic<int> folder_syncs{0};
   fuse_session* session = nullptr;
   std::thread loop;
+
+  Node* node(fuse_ino_t inode) {
+    auto found = nodes.find(inode);
+    return found == nodes.end() ? nullptr : &found->second;
+  }
+
+  std::optional<fuse_ino_t> inode_named(const char* name) const {
+    for (const auto& [inode, node] : nodes) {
+      if (node.file.name == name) return inode;
+    }
+    return std::nullopt;
+  }
+
+  struct stat attributes_of(fuse_ino_t inode) {
+    struct stat attributes {};
+    attributes.st_ino = inode;
+    if (Node* file = node(inode)) {
+      attributes.st_mode = S_IFREG | file->mode;
+      attributes.st_nlink = 1;
+      attributes.st_size = static_cast<off_t>(file->file.bytes.size());
+    } else {
+      attributes.st_mode = S_IFDIR | (faults.writable ? 0755 : 0555);
+      attributes.st_nlink = 2;
+    }
+    return attributes;
+  }
 };
 
 namespace {
 
 using Server = FailingDisk::Server;
 
-constexpr fuse_ino_t kFirstFile = FUSE_ROOT_ID + 1;
-constexpr double kForever = 1e6;  // nothing on this disk ever changes
-
 Server& server_of(fuse_req_t request) { return *static_cast<Server*>(fuse_req_userdata(request)); }
 
-const FailingDisk::File* file_of(Server& server, fuse_ino_t inode) {
-  if (inode < kFirstFile || inode - kFirstFile >= server.files.size()) return nullptr;
-  return &server.files[inode - kFirstFile];
-}
-
-struct stat attributes_of(Server& server, fuse_ino_t inode) {
-  struct stat attributes {};
-  attributes.st_ino = inode;
-  if (const FailingDisk::File* file = file_of(server, inode)) {
-    attributes.st_mode = S_IFREG | 0444;
-    attributes.st_nlink = 1;
-    attributes.st_size = static_cast<off_t>(file->bytes.size());
+void reply_entry(fuse_req_t request, Server& server, fuse_ino_t inode, fuse_file_info* created = nullptr) {
+  fuse_entry_param entry{};
+  entry.ino = inode;
+  entry.attr = server.attributes_of(inode);
+  if (created) {
+    fuse_reply_create(request, &entry, created);
   } else {
-    attributes.st_mode = S_IFDIR | 0555;
-    attributes.st_nlink = 2;
+    fuse_reply_entry(request, &entry);
   }
-  return attributes;
 }
 
 void look_up(fuse_req_t request, fuse_ino_t parent, const char* name) {
   Server& server = server_of(request);
-  auto found = std::find_if(server.files.begin(), server.files.end(),
-                            [name](const FailingDisk::File& file) { return file.name == name; });
-  if (parent != FUSE_ROOT_ID || found == server.files.end()) {
+  std::lock_guard hold(server.lock);
+  std::optional<fuse_ino_t> inode = server.inode_named(name);
+  if (parent != FUSE_ROOT_ID || !inode) {
     fuse_reply_err(request, ENOENT);
     return;
   }
-  fuse_entry_param entry{};
-  entry.ino = kFirstFile + static_cast<fuse_ino_t>(found - server.files.begin());
-  entry.attr = attributes_of(server, entry.ino);
-  entry.attr_timeout = kForever;
-  entry.entry_timeout = kForever;
-  fuse_reply_entry(request, &entry);
+  reply_entry(request, server, *inode);
 }
 
 void get_attributes(fuse_req_t request, fuse_ino_t inode, fuse_file_info*) {
   Server& server = server_of(request);
-  if (inode != FUSE_ROOT_ID && !file_of(server, inode)) {
+  std::lock_guard hold(server.lock);
+  if (inode != FUSE_ROOT_ID && !server.node(inode)) {
     fuse_reply_err(request, ENOENT);
     return;
   }
-  struct stat attributes = attributes_of(server, inode);
-  fuse_reply_attr(request, &attributes, kForever);
+  struct stat attributes = server.attributes_of(inode);
+  fuse_reply_attr(request, &attributes, 0);
+}
+
+void set_attributes(fuse_req_t request, fuse_ino_t inode, struct stat* wanted, int which, fuse_file_info*) {
+  Server& server = server_of(request);
+  std::lock_guard hold(server.lock);
+  Server::Node* file = server.node(inode);
+  if (!file || !server.faults.writable) {
+    fuse_reply_err(request, file ? EROFS : EPERM);
+    return;
+  }
+  if (which & FUSE_SET_ATTR_MODE) file->mode = wanted->st_mode & 07777;
+  if (which & FUSE_SET_ATTR_SIZE) file->file.bytes.resize(static_cast<size_t>(wanted->st_size));
+  struct stat attributes = server.attributes_of(inode);
+  fuse_reply_attr(request, &attributes, 0);
 }
 
 void read_folder(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_file_info*) {
   Server& server = server_of(request);
+  std::lock_guard hold(server.lock);
   if (inode != FUSE_ROOT_ID) {
     fuse_reply_err(request, ENOTDIR);
     return;
   }
   std::vector<std::pair<std::string, fuse_ino_t>> entries = {{".", FUSE_ROOT_ID}, {"..", FUSE_ROOT_ID}};
-  for (size_t i = 0; i < server.files.size(); ++i) {
-    entries.emplace_back(server.files[i].name, kFirstFile + static_cast<fuse_ino_t>(i));
-  }
+  for (const auto& [file_inode, node] : server.nodes) entries.emplace_back(node.file.name, file_inode);
   std::string buffer(size, '\0');
   size_t used = 0;
   for (size_t i = static_cast<size_t>(offset); i < entries.size(); ++i) {
-    struct stat attributes = attributes_of(server, entries[i].second);
+    struct stat attributes = server.attributes_of(entries[i].second);
     const size_t needed = fuse_add_direntry(request, buffer.data() + used, size - used, entries[i].first.c_str(),
                                             &attributes, static_cast<off_t>(i + 1));
     if (needed > size - used) break;
@@ -97,43 +133,127 @@ void read_folder(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset
 }
 
 void open_file(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info) {
-  if (!file_of(server_of(request), inode)) {
+  Server& server = server_of(request);
+  std::lock_guard hold(server.lock);
+  if (!server.node(inode)) {
     fuse_reply_err(request, EISDIR);
     return;
   }
-  if ((info->flags & O_ACCMODE) != O_RDONLY) {
+  if ((info->flags & O_ACCMODE) != O_RDONLY && !server.faults.writable) {
     fuse_reply_err(request, EROFS);
     return;
   }
-  // Every read comes here as it is made, so the bad spot is met exactly where it lies.
+  // Every read comes here as it is made, so a bad spot is met exactly where it lies.
   info->direct_io = 1;
-  info->keep_cache = 0;
   fuse_reply_open(request, info);
 }
 
+void create_file(fuse_req_t request, fuse_ino_t parent, const char* name, mode_t mode, fuse_file_info* info) {
+  Server& server = server_of(request);
+  std::lock_guard hold(server.lock);
+  if (parent != FUSE_ROOT_ID || !server.faults.writable) {
+    fuse_reply_err(request, EROFS);
+    return;
+  }
+  if (server.inode_named(name)) {
+    fuse_reply_err(request, EEXIST);
+    return;
+  }
+  const fuse_ino_t inode = server.next_inode++;
+  server.nodes[inode] = Server::Node{FailingDisk::File{name, "", std::nullopt}, mode & 07777};
+  info->direct_io = 1;
+  reply_entry(request, server, inode, info);
+}
+
 void read_file(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_file_info*) {
-  const FailingDisk::File* file = file_of(server_of(request), inode);
-  if (!file) {
+  Server& server = server_of(request);
+  std::lock_guard hold(server.lock);
+  Server::Node* node = server.node(inode);
+  if (!node) {
     fuse_reply_err(request, EISDIR);
     return;
   }
+  const FailingDisk::File& file = node->file;
   const size_t from = static_cast<size_t>(offset);
-  const size_t readable = std::min(file->bytes.size(), file->fails_from.value_or(file->bytes.size()));
-  if (from >= readable && from < file->bytes.size()) {
+  const size_t readable = std::min(file.bytes.size(), file.fails_from.value_or(file.bytes.size()));
+  if (from >= readable && from < file.bytes.size()) {
     fuse_reply_err(request, EIO);
     return;
   }
+  const size_t begin = std::min(from, readable);
   const size_t end = std::min(readable, from + size);
-  fuse_reply_buf(request, file->bytes.data() + std::min(from, end), end - std::min(from, end));
+  fuse_reply_buf(request, file.bytes.data() + begin, end - begin);
+}
+
+void write_file(fuse_req_t request, fuse_ino_t inode, const char* bytes, size_t size, off_t offset,
+                fuse_file_info*) {
+  Server& server = server_of(request);
+  std::lock_guard hold(server.lock);
+  Server::Node* node = server.node(inode);
+  if (!node) {
+    fuse_reply_err(request, EISDIR);
+    return;
+  }
+  std::string& data = node->file.bytes;
+  const size_t from = static_cast<size_t>(offset);
+  if (data.size() < from + size) data.resize(from + size, '\0');
+  std::memcpy(data.data() + from, bytes, size);
+  fuse_reply_write(request, size);
+}
+
+void rename_file(fuse_req_t request, fuse_ino_t parent, const char* name, fuse_ino_t new_parent,
+                 const char* new_name, unsigned int flags) {
+  Server& server = server_of(request);
+  std::lock_guard hold(server.lock);
+  std::optional<fuse_ino_t> inode = server.inode_named(name);
+  std::optional<fuse_ino_t> replaced = server.inode_named(new_name);
+  if (parent != FUSE_ROOT_ID || new_parent != FUSE_ROOT_ID || !inode) {
+    fuse_reply_err(request, ENOENT);
+    return;
+  }
+  if (replaced && (flags & RENAME_NOREPLACE)) {
+    fuse_reply_err(request, EEXIST);
+    return;
+  }
+  if (replaced && *replaced != *inode) server.nodes.erase(*replaced);
+  server.nodes[*inode].file.name = new_name;
+  fuse_reply_err(request, 0);
+}
+
+void unlink_file(fuse_req_t request, fuse_ino_t parent, const char* name) {
+  Server& server = server_of(request);
+  std::lock_guard hold(server.lock);
+  std::optional<fuse_ino_t> inode = server.inode_named(name);
+  if (parent != FUSE_ROOT_ID || !inode) {
+    fuse_reply_err(request, ENOENT);
+    return;
+  }
+  server.nodes.erase(*inode);
+  fuse_reply_err(request, 0);
+}
+
+void sync_file(fuse_req_t request, fuse_ino_t, int, fuse_file_info*) { fuse_reply_err(request, 0); }
+
+void sync_folder(fuse_req_t request, fuse_ino_t, int, fuse_file_info*) {
+  Server& server = server_of(request);
+  ++server.folder_syncs;
+  fuse_reply_err(request, server.faults.folder_sync_fails ? EIO : 0);
 }
 
 const fuse_lowlevel_ops kOperations = [] {
   fuse_lowlevel_ops operations{};
   operations.lookup = look_up;
   operations.getattr = get_attributes;
+  operations.setattr = set_attributes;
   operations.readdir = read_folder;
   operations.open = open_file;
+  operations.create = create_file;
   operations.read = read_file;
+  operations.write = write_file;
+  operations.rename = rename_file;
+  operations.unlink = unlink_file;
+  operations.fsync = sync_file;
+  operations.fsyncdir = sync_folder;
   return operations;
 }();
 
@@ -150,12 +270,13 @@ FailingDisk::~FailingDisk() {
   fuse_session_destroy(server_->session);
 }
 
-std::optional<std::string> FailingDisk::mount(const fs::path& folder, std::vector<File> files) {
+std::optional<std::string> FailingDisk::mount(const fs::path& folder, std::vector<File> files, DiskFaults faults) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return "cannot make " + folder.string() + ": " + error.message();
   server_->folder = folder;
-  server_->files = std::move(files);
+  server_->faults = faults;
+  for (File& file : files) server_->nodes[server_->next_inode++] = Server::Node{std::move(file)};
   char program[] = "failing_disk";
   char* arguments[] = {program, nullptr};
   fuse_args args = FUSE_ARGS_INIT(1, arguments);
@@ -171,5 +292,7 @@ std::optional<std::string> FailingDisk::mount(const fs::path& folder, std::vecto
 }
 
 const fs::path& FailingDisk::path() const { return server_->folder; }
+
+int FailingDisk::folder_syncs() const { return server_->folder_syncs; }
 
 }  // namespace pq::test

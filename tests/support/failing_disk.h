@@ -1,9 +1,10 @@
 #pragma once
-// A disk with a bad spot: a read-only file system of a few files, held in memory and mounted on
-// a folder through FUSE, whose reads of one file fail with an I/O error from a chosen byte on.
-// Every read is passed to it as the program makes it (no page cache in between), so a read
-// that reaches the bad spot gets the good bytes before it and the next read the error, as from
-// a disk with a sector that cannot be read.
+// A failing disk: a small file system held in memory and mounted on a folder through FUSE,
+// served from the test's own process. Its reads of one file can fail with an I/O error from a
+// chosen byte on, a bad spot: every read is passed to it as the program makes it (no page cache
+// in between), so a read that reaches the spot gets the good bytes before it and the next read
+// the error, as from a disk with a sector that cannot be read. A writable one can also refuse to
+// sync its folder.
 //
 // Mounting needs root and /dev/fuse; `mount` gives the reason when it cannot be done, for
 // PQ_REQUIRE_SETUP.
@@ -16,6 +17,11 @@
 #include <vector>
 
 namespace pq::test {
+
+struct DiskFaults {
+  bool writable = false;           // else every open to write is refused as on a read-only disk
+  bool folder_sync_fails = false;  // an fsync of the folder is an I/O error
+};
 
 class FailingDisk {
  public:
@@ -32,9 +38,12 @@ class FailingDisk {
   FailingDisk& operator=(const FailingDisk&) = delete;
 
   // The files on `folder`, which is made.
-  std::optional<std::string> mount(const std::filesystem::path& folder, std::vector<File> files);
+  std::optional<std::string> mount(const std::filesystem::path& folder, std::vector<File> files,
+                                   DiskFaults faults = {});
 
   const std::filesystem::path& path() const;
+  // How many times the folder was asked to sync.
+  int folder_syncs() const;
 
   struct Server;
 
