@@ -281,6 +281,8 @@ std::optional<std::string> FailingDisk::mount(const fs::path& folder, std::vecto
   char* arguments[] = {program, nullptr};
   fuse_args args = FUSE_ARGS_INIT(1, arguments);
   fuse_session* session = fuse_session_new(&args, &kOperations, sizeof kOperations, server_.get());
+  // The session keeps what it parsed; the arguments it may have grown are ours to free.
+  fuse_opt_free_args(&args);
   if (!session) return "no FUSE session could be made";
   if (fuse_session_mount(session, folder.c_str()) != 0) {
     fuse_session_destroy(session);
