@@ -416,8 +416,11 @@ TEST_F(DiskFiles, AKeyboardLineOfTheLongestLengthIsEndedByTheEnterThatFollows) {
   // More keys than the type-ahead ring holds: a typist who waits while it is full.
   const auto read_while_typing = [this](const std::string& keys, int lines) {
     std::thread typist([this, keys] {
+      // The only one putting keys in: room seen stays room, and no key is refused.
+      constexpr int kRingRoom = 15;
       for (char c : keys) {
-        while (!put_key(*machine, {static_cast<uint8_t>(c), 0})) std::this_thread::yield();
+        while (keys_waiting(*machine) >= kRingRoom) std::this_thread::yield();
+        EXPECT_TRUE(put_key(*machine, {static_cast<uint8_t>(c), 0}));
       }
     });
     std::vector<std::string> read;

@@ -2,10 +2,14 @@
 
 #define FUSE_USE_VERSION 35
 #include <fuse_lowlevel.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -29,6 +33,7 @@ struct FailingDisk::Server {
   fuse_ino_t next_inode = FUSE_ROOT_ID + 1;
   std::atomic<int> folder_syncs{0};
   fuse_session* session = nullptr;
+  int stop = -1;  // an eventfd: written when the serving is to end
   std::thread loop;
 
   Node* node(fuse_ino_t inode) {
@@ -257,17 +262,40 @@ const fuse_lowlevel_ops kOperations = [] {
   return operations;
 }();
 
+// Requests are served until `stop` is written. The loop never waits in a read of the device:
+// an unmount cannot be relied on to end such a read while the kernel still holds the file system
+// for a file not yet released, so it waits in poll on both, and ends when told.
+void serve(fuse_session* session, int stop) {
+  fuse_buf buffer{};
+  pollfd waits[2] = {{fuse_session_fd(session), POLLIN, 0}, {stop, POLLIN, 0}};
+  while (!fuse_session_exited(session)) {
+    if (poll(waits, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (waits[1].revents != 0 || (waits[0].revents & POLLIN) == 0) break;
+    const int got = fuse_session_receive_buf(session, &buffer);
+    if (got == -EINTR) continue;
+    if (got <= 0) break;
+    fuse_session_process_buf(session, &buffer);
+  }
+  free(buffer.mem);
+}
+
 }  // namespace
 
 FailingDisk::FailingDisk() : server_(std::make_unique<Server>()) {}
 
 FailingDisk::~FailingDisk() {
   if (!server_->session) return;
-  fuse_session_exit(server_->session);
-  // Unmounting ends the loop's wait for the next request.
-  fuse_session_unmount(server_->session);
+  const uint64_t one = 1;
+  if (write(server_->stop, &one, sizeof one) != sizeof one) std::abort();
   server_->loop.join();
+  // The device closed with nobody reading it ends the connection: whatever still used the file
+  // system fails at once instead of waiting for an answer.
+  fuse_session_unmount(server_->session);
   fuse_session_destroy(server_->session);
+  close(server_->stop);
 }
 
 std::optional<std::string> FailingDisk::mount(const fs::path& folder, std::vector<File> files, DiskFaults faults) {
@@ -288,8 +316,14 @@ std::optional<std::string> FailingDisk::mount(const fs::path& folder, std::vecto
     fuse_session_destroy(session);
     return "cannot mount a FUSE file system on " + folder.string() + " (it needs root and /dev/fuse)";
   }
+  server_->stop = eventfd(0, EFD_CLOEXEC);
+  if (server_->stop < 0) {
+    fuse_session_unmount(session);
+    fuse_session_destroy(session);
+    return "no eventfd to stop the FUSE loop with";
+  }
   server_->session = session;
-  server_->loop = std::thread([session] { fuse_session_loop(session); });
+  server_->loop = std::thread([session, stop = server_->stop] { serve(session, stop); });
   return std::nullopt;
 }
 
