@@ -27,6 +27,8 @@ packages=(
   # LPT1 on the system's print queue goes through CUPS's lp; the printing tests run a cupsd of
   # their own.
   cups-client cups-daemon
+  # The tests of a failing disk serve one through FUSE.
+  libfuse3-dev
   # The fuzzers are built with clang and its libFuzzer.
   clang libclang-rt-14-dev
   # pixelquilter-convert reads JPEG pictures through libjpeg (libjpeg-turbo); PNG through libpng.

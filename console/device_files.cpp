@@ -19,17 +19,14 @@ class Keystrokes : public ByteSource {
   explicit Keystrokes(Screen& screen) : screen_(screen) {}
 
   int peek() override {
-    while (waiting_.empty()) {
+    for (;;) {
+      drop_line_end_keys();
+      if (!waiting_.empty()) return waiting_.front();
       const Text key = screen_.poll_key();
       for (int i = 0; i < key.length(); ++i) waiting_.push_back(key.code_at(i));
       // Ctrl+C or Ctrl+Break while the program waits for keys ends it, as in line input.
       if (!waiting_.empty() && waiting_.front() == kBreakCode) throw BreakRequest{};
-      if (drop_line_feed_ && !waiting_.empty()) {
-        drop_line_feed_ = false;
-        if (waiting_.front() == '\n') waiting_.pop_front();
-      }
     }
-    return waiting_.front();
   }
 
   void take() override { waiting_.pop_front(); }
@@ -38,10 +35,36 @@ class Keystrokes : public ByteSource {
   // when it is the next key that arrives.
   void skip_line_feed() override { drop_line_feed_ = true; }
 
+  // Nor for the CR that would have ended a line cut at its longest: it is dropped when it comes.
+  void end_full_line(bool after_lone_line_feed) override {
+    if (after_lone_line_feed) {
+      cut_after_line_feed = true;
+    } else {
+      drop_carriage_return_ = true;
+    }
+  }
+
  private:
+  void drop_line_end_keys() {
+    // A key without a character sends its 0 first, which the reader skips: the key behind it
+    // decides.
+    if (drop_carriage_return_ && !waiting_.empty() && waiting_.front() != 0) {
+      drop_carriage_return_ = false;
+      if (waiting_.front() == kCarriageReturn) {
+        waiting_.pop_front();
+        drop_line_feed_ = true;
+      }
+    }
+    if (drop_line_feed_ && !waiting_.empty()) {
+      drop_line_feed_ = false;
+      if (waiting_.front() == kLineFeed) waiting_.pop_front();
+    }
+  }
+
   Screen& screen_;
   std::deque<uint8_t> waiting_;
   bool drop_line_feed_ = false;
+  bool drop_carriage_return_ = false;
 };
 
 class KeyboardFile : public FileChannel {

@@ -71,9 +71,9 @@ std::unique_ptr<FileChannel> DiskFiles::open_device(const FileTarget& target, Ac
 }
 
 std::unique_ptr<FileChannel> DiskFiles::open_on_disk(const FileTarget& target, Access access) {
-  // A name with no position filled names no file.
-  if (is_blank(target.form)) raise_error(kBadFileNumber);
+  // A name part of blanks alone names no file.
   const DosName name = dos_name_of(target.form);
+  if (name.name.empty()) raise_error(kBadFileNumber);
   const std::string folder = folder_of_drive(target.drive);
   if (access == Access::input) {
     std::optional<VisibleFile> found = find_file(folder, name);

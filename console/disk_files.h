@@ -4,7 +4,8 @@
 //
 // Disk files are text in 128-byte records. A file written here ends its text with the byte 26
 // and is a whole number of records long. Nothing written replaces a file on the disk until
-// the file is closed complete: a save that fails leaves the old file as it was.
+// the file is closed complete: a save that fails leaves the old file as it was. A new file
+// that fills the disk keeps the records written before, as all there is of it.
 
 #include <memory>
 #include <vector>

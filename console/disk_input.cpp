@@ -15,7 +15,8 @@ namespace pq {
 namespace {
 
 // The records are read from the disk a batch at a time, so that a large file costs one read for
-// many records; what the batch holds is record after record as the disk has them.
+// many records; what the batch holds is record after record as the disk has them. A batch is
+// read when the reader needs its first record: the first batch when the file is opened.
 class DiskRecords final : public ByteSource {
  public:
   explicit DiskRecords(const std::string& path) {
@@ -47,13 +48,20 @@ class DiskRecords final : public ByteSource {
  private:
   static constexpr size_t kBatchSize = 32 * kRecordSize;
 
-  // A last record that the disk holds only in part reads as if padded with bytes 0.
+  // A last record that the disk holds only in part reads as if padded with bytes 0. A read that
+  // fails part-way keeps the whole records before the failure, and the failure comes only when
+  // the reader reaches the record that could not be read: the next load starts there.
   void load_next_records() {
     size_t got = 0;
     while (got < kBatchSize) {
       ssize_t n = pread(fd_, records_.data() + got, kBatchSize - got, next_offset_ + static_cast<off_t>(got));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) raise_host_error(std::system_error(errno, std::generic_category()), DiskAction::read);
+      if (n < 0) {
+        const size_t whole = got / kRecordSize * kRecordSize;
+        if (whole == 0) raise_host_error(std::system_error(errno, std::generic_category()), DiskAction::read);
+        got = whole;
+        break;
+      }
       if (n == 0) break;
       got += static_cast<size_t>(n);
     }

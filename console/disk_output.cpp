@@ -56,6 +56,8 @@ class DiskOutput : public FileChannel {
 
  private:
   // A record the disk refuses ends the save: the file is closed, the old one left as it was.
+  // A full disk keeps the records written before it filled, but only where no old file is
+  // replaced: they are all there is of the new one.
   void write_full_records() {
     size_t done = 0;
     try {
@@ -63,8 +65,10 @@ class DiskOutput : public FileChannel {
         file_->write(buffer_.data() + done, kRecordSize);
       }
     } catch (const std::system_error& failure) {
+      const int number = error_number_for(failure.code().value(), DiskAction::write);
+      if (number == kDiskFull) file_->keep_what_was_written();
       file_.reset();
-      throw FileLost{error_number_for(failure.code().value(), DiskAction::write)};
+      throw FileLost{number};
     }
     buffer_.erase(0, done);
   }

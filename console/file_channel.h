@@ -40,41 +40,59 @@ class FileChannel {
 class ByteSource {
  public:
   static constexpr int kNoByte = -1;
+  static constexpr int kCarriageReturn = '\r';
+  static constexpr int kLineFeed = '\n';
   virtual ~ByteSource() = default;
   // The next byte, not yet taken, or kNoByte when no data is left.
   virtual int peek() = 0;
   virtual void take() = 0;
   // Called after the CR that ended a line: a LF right behind it belongs to that line end.
   virtual void skip_line_feed() {
-    if (peek() == '\n') take();
+    if (peek() == kLineFeed) take();
   }
+  // Called when a line is cut at its longest. A line of exactly that length is not a longer one:
+  // bytes 0 behind it are skipped and a CR that would have ended it ends it still; but right
+  // behind a lone LF such a CR belongs to the line, whose rest comes with the next call.
+  virtual void end_full_line(bool after_lone_line_feed) {
+    while (peek() == 0) take();
+    if (after_lone_line_feed) {
+      cut_after_line_feed = true;
+    } else if (peek() == kCarriageReturn) {
+      take();
+      skip_line_feed();
+    }
+  }
+
+  // Set by a line cut right behind a lone LF: in the next call a CR is still part of the line.
+  bool cut_after_line_feed = false;
 };
 
 // The next line by the reading rules: up to a CR (not part of it; a LF right behind it
 // skipped), bytes 0 skipped, a lone LF kept (and a CR right behind such LFs kept too), at most
-// 255 characters; the end of the data ends the line.
+// 255 characters with the rest of a longer line in the next call; the end of the data ends the
+// line.
 Text read_text_line(ByteSource& source);
 
-// The same rules over any source with `peek`, `take` and `skip_line_feed`; a source of a final
-// class has them inline, which a disk file read byte by byte wants.
+// The same rules over a ByteSource; a source of a final class has `peek` and `take` inline,
+// which a disk file read byte by byte wants.
 template <class Source>
 Text read_text_line_from(Source& source) {
-  constexpr int kCarriageReturn = '\r';
-  constexpr int kLineFeed = '\n';
   std::string line;
-  bool after_lone_line_feed = false;
+  bool after_lone_line_feed = source.cut_after_line_feed;
+  source.cut_after_line_feed = false;
   while (line.size() < static_cast<size_t>(kLongestFileLine)) {
     const int byte = source.peek();
-    if (byte == ByteSource::kNoByte) break;
+    if (byte == ByteSource::kNoByte) return Text(std::move(line));
     source.take();
     if (byte == 0) continue;
-    if (byte == kCarriageReturn && !after_lone_line_feed) {
+    if (byte == ByteSource::kCarriageReturn && !after_lone_line_feed) {
       source.skip_line_feed();
-      break;
+      return Text(std::move(line));
     }
-    after_lone_line_feed = byte == kLineFeed;
+    after_lone_line_feed = byte == ByteSource::kLineFeed;
     line.push_back(static_cast<char>(byte));
   }
+  source.end_full_line(after_lone_line_feed);
   return Text(std::move(line));
 }
 

@@ -43,7 +43,8 @@ void read_prefix(std::string_view prefix, FileTarget& target) {
 
 // The filling of the 11 positions. A "." is not stored: it pads a short name part with blanks,
 // is passed over after exactly 8 positions, and is malformed after none or more than 8. So a
-// name of more than 8 characters without a "." runs on into the extension.
+// name of more than 8 characters without a "." runs on into the extension. A blank fills a
+// position like any other character; only trailing ones are the same as padding.
 NameForm fill_form(std::string_view name, bool wildcards) {
   NameForm form;
   form.fill(' ');
@@ -52,7 +53,6 @@ NameForm fill_form(std::string_view name, bool wildcards) {
   for (char c : name) {
     if (filled == kFormPositions) break;
     const auto code = static_cast<unsigned char>(c);
-    if (code < 32) raise_error(kBadFileNumber);
     if (c == '.') {
       if (filled == 0 || filled > kNamePositions) raise_error(kBadFileNumber);
       filled = kNamePositions;
@@ -63,7 +63,7 @@ NameForm fill_form(std::string_view name, bool wildcards) {
       const size_t part_end = filled < kNamePositions ? kNamePositions : kFormPositions;
       skipping_to_dot = filled < kNamePositions;
       while (filled < part_end) form[filled++] = '?';
-    } else if ((wildcards && c == '?') || is_dos_name_character(code)) {
+    } else if ((wildcards && c == '?') || is_file_name_character(code)) {
       form[filled++] = c;
     } else {
       raise_error(kBadFileNumber);

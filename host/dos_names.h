@@ -17,18 +17,27 @@ struct DosName {
   std::string extension;  // 0 to 3 characters, case as typed
 };
 
-// Whether DOS takes the character in a file name. Blanks, control codes, the path and drive
-// separators, the wildcards and " + , ; < = > [ ] | are refused, which is also what keeps a
-// typed name from ever reaching outside its folder.
+// Whether DOS's parser takes the character in a program's name: letters, digits, the signs
+// !#$%&'()-@^_`{} and ~, and the codes from 128 up.
 bool is_dos_name_character(unsigned char c);
+
+// Whether a file's 8+3 name may hold the character: any code from 32 up (a blank too, inside
+// the name) but the path separators "/" and "\", the drive's ":", the "." of the extension and
+// the wildcards "*" and "?", which would make the name a pattern. That keeps a typed name from
+// ever reaching outside its folder.
+bool is_file_name_character(unsigned char c);
 
 // DOS folds only the ASCII letters; bytes from 128 up stay as they are.
 char dos_upper_case(char c);
 
+// Host names are UTF-8, DOS names code page 437: a host file name spells its DOS name's codes
+// as the characters code page 437 shows for them (code 144 is "É", 127 the house "⌂").
+
 // The host file name of an 8+3 name: "NAME.EXT", or "NAME" without an extension.
 std::string host_file_name(const DosName& name);
 
-// The 8+3 name a host file is seen by, if it has one.
+// The 8+3 name a host file is seen by, if it has one: 1 to 8 and 0 to 3 characters that code
+// page 437 has and a file name may hold, neither part ending in a blank.
 std::optional<DosName> dos_name_of_host_file(std::string_view host_name);
 
 bool same_dos_name(const DosName& a, const DosName& b);

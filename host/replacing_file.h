@@ -5,7 +5,12 @@
 // a process killed during it, leaves the folder as it was: the old file, or none. What a killed
 // save left behind is removed by `remove_save_leftovers`.
 //
+// Only an ordinary file is replaced, or the file a link points to (the link stays); a name
+// taken by anything else is refused when the file is made, before anything is written.
+//
 // Failures throw std::system_error with the host's errno.
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <string>
@@ -22,16 +27,26 @@ class ReplacingFile {
 
   void write(const char* bytes, size_t count);
   // Synced, closed and renamed over the file it replaces; the folder is synced too, so that the
-  // new name survives a crash.
+  // new name survives a crash, but once renamed the file is in place, and a folder that cannot
+  // be synced fails nothing.
   void commit();
   // Closed and removed; the file it was to replace is untouched. Never fails.
   void abandon() noexcept;
+  // For a save cut short. When it replaces no file there is no old one to keep whole, and what
+  // was written is all there is of the new one: the bytes of every whole `write` are kept under
+  // the name (unless a file has taken it meanwhile). A save that replaces a file is abandoned.
+  // Never fails.
+  void keep_what_was_written() noexcept;
 
  private:
+  void find_what_is_replaced();
+
   std::string folder_;
   std::string target_path_;
   std::string hidden_path_;
   int fd_ = -1;
+  bool replaces_file_ = false;
+  off_t written_ = 0;  // the bytes of the whole writes
 };
 
 // Removes the hidden files of saves whose process no longer runs. Never fails.

@@ -72,6 +72,8 @@ int MenuProgram::run_line(int line) {
     case 7:
       print_title_row(vertical, repeat_char(78, ' '), vertical);
       return 8;
+    // The frame's sixth row has no fixed content of its own; it holds the byline, the same
+    // that the displayer's frame shows. That is a choice, kept so that the two frames agree.
     case 8:
       print_title_row(vertical,
                       repeat_char(26, ' ') + "By, Mr. Arlo J. Penhallow." + repeat_char(26, ' '),

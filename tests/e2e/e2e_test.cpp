@@ -21,7 +21,10 @@
 #include <vector>
 
 #include "tests/e2e/cups_server.h"
+#include "tests/support/failing_disk.h"
 #include "tests/support/process_run.h"
+#include "tests/support/require_setup.h"
+#include "tests/support/small_disk.h"
 
 namespace pq::test {
 namespace {
@@ -112,15 +115,27 @@ ProcessResult run_launcher(const Scratch& scratch, std::vector<std::string> argu
 //   args A B ...       launcher arguments after --keys; "{root}" stands for the scratch folder
 //   status N           the launcher's exit status (0 when not given)
 //   stderr TEXT        a part that standard error must hold; without it, it must be empty
-// Beside it: keys.txt, expected/ (the dumps), drive/ (files copied into the drive before the
-// run) and expected-files/ (files, relative to the scratch folder, that must hold exactly these
-// bytes afterwards: expected-files/drive/CAT.PIC, expected-files/printed.txt).
+//   small-disk F SIZE  a tmpfs of SIZE ("32k") on the scratch folder's F, holding the files of
+//                      the case's F/ (a full disk; needs root)
+//   bad-spot F FILE N  the files of the case's F/ on a read-only disk on the scratch folder's F,
+//                      whose reads of FILE fail from its byte N on (needs root and FUSE)
+// Beside it: keys.txt, expected/ (the dumps), drive/ (files and links copied into the drive
+// before the run) and expected-files/ (files, relative to the scratch folder, that must hold
+// exactly these bytes afterwards: expected-files/drive/CAT.PIC, expected-files/printed.txt).
+struct BadSpot {
+  std::string folder;
+  std::string file;
+  size_t fails_from = 0;
+};
+
 struct ScriptCase {
   std::string name;
   std::vector<std::pair<std::string, std::string>> programs;  // drive name, kind
   std::vector<std::string> arguments;
   int status = 0;
   std::string errors_part;
+  std::vector<std::pair<std::string, std::string>> small_disks;  // folder, size
+  std::vector<BadSpot> bad_spots;
 };
 
 void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
@@ -156,6 +171,16 @@ ScriptCase read_case(const fs::path& folder) {
       c.status = std::stoi(rest);
     } else if (key == "stderr") {
       c.errors_part = rest;
+    } else if (key == "small-disk") {
+      std::istringstream words_of_disk(rest);
+      std::string disk_folder, size;
+      words_of_disk >> disk_folder >> size;
+      c.small_disks.emplace_back(disk_folder, size);
+    } else if (key == "bad-spot") {
+      std::istringstream words_of_spot(rest);
+      BadSpot spot;
+      words_of_spot >> spot.folder >> spot.file >> spot.fails_from;
+      c.bad_spots.push_back(spot);
     } else {
       ADD_FAILURE() << folder / "case.txt" << ": unknown key " << key;
     }
@@ -191,6 +216,49 @@ std::vector<fs::path> files_below(const fs::path& folder) {
   return files;
 }
 
+// The files and links below `from` into `to`; a link stays a link, its target as it was.
+void copy_tree(const fs::path& from, const fs::path& to) {
+  if (!fs::is_directory(from)) return;
+  for (const auto& entry : fs::recursive_directory_iterator(from)) {
+    const fs::path copy = to / entry.path().lexically_relative(from);
+    fs::create_directories(copy.parent_path());
+    if (entry.is_symlink()) {
+      fs::copy_symlink(entry.path(), copy);
+    } else if (entry.is_regular_file()) {
+      fs::copy_file(entry.path(), copy);
+    }
+  }
+}
+
+// The disks a case asks for, mounted in the scratch folder until the case is done.
+class CaseDisks {
+ public:
+  // The reason when one cannot be mounted.
+  std::optional<std::string> mount(const ScriptCase& c, const fs::path& case_folder, const Scratch& scratch) {
+    for (const auto& [folder, size] : c.small_disks) {
+      small_.push_back(std::make_unique<SmallDisk>());
+      if (auto why = small_.back()->mount(scratch.root() / folder, size)) return why;
+      copy_tree(case_folder / folder, scratch.root() / folder);
+    }
+    for (const BadSpot& spot : c.bad_spots) {
+      std::vector<FailingDisk::File> files;
+      for (const auto& entry : fs::directory_iterator(case_folder / spot.folder)) {
+        const std::string name = entry.path().filename().string();
+        std::optional<size_t> fails_from;
+        if (name == spot.file) fails_from = spot.fails_from;
+        files.push_back({name, read_host_file(entry.path()), fails_from});
+      }
+      failing_.push_back(std::make_unique<FailingDisk>());
+      if (auto why = failing_.back()->mount(scratch.root() / spot.folder, files)) return why;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<std::unique_ptr<SmallDisk>> small_;
+  std::vector<std::unique_ptr<FailingDisk>> failing_;
+};
+
 class Scripted : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(Scripted, DumpsAreTheExpectedOnes) {
@@ -202,10 +270,9 @@ TEST_P(Scripted, DumpsAreTheExpectedOnes) {
     ASSERT_TRUE(executable) << c.name << ": no executable of the kind " << kind << " is built";
     scratch.install(name, *executable);
   }
-  for (const fs::path& file : files_below(folder / "drive")) {
-    fs::create_directories((scratch.drive() / file).parent_path());
-    fs::copy_file(folder / "drive" / file, scratch.drive() / file);
-  }
+  copy_tree(folder / "drive", scratch.drive());
+  CaseDisks disks;
+  if (std::optional<std::string> why = disks.mount(c, folder, scratch)) PQ_REQUIRE_SETUP(false, *why);
   std::vector<std::string> arguments = {"--keys", (folder / "keys.txt").string()};
   for (const std::string& argument : c.arguments) {
     arguments.push_back(replace_all(argument, "{root}", scratch.root().string()));

@@ -5,8 +5,10 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/control_flow.h"
@@ -40,22 +42,29 @@ TEST_F(DiskFiles, NamesBecomeTheirEightPlusThreeFormOrAreRefused) {
       {"C:CAT.PIC", "CAT.PIC", 0},
       {"c:Dog", "Dog", 0},
       {"{~}#$%&.!@^", "{~}#$%&.!@^", 0},
+      // A blank fills a position like any character; trailing ones are the padding.
+      {"A B", "A B", 0},
+      {"CAT .PIC", "CAT.PIC", 0},
+      {"CAT ", "CAT", 0},
+      {" CAT.P C", " CAT.P C", 0},
+      {"A\"+,;<=>[]|", "A\"+,;<=>.[]|", 0},
+      // Names are code page 437, host names UTF-8.
+      {"CAF\x90.PIC", "CAF\u00c9.PIC", 0},
+      {"\x7f\xb0\xff.\xe1", "\u2302\u2591\u00a0.\u00df", 0},
       {".PIC", "", 52},                    // a dot with nothing before it
       {"ABCDEFGHI.PIC", "", 52},           // a dot after more than 8
       {"A.B.C", "", 52},
       {"", "", 52},
       {"C:", "", 52},
+      {"   .PIC", "", 52},                 // a name part of blanks alone
+      {" ", "", 52},
       {"A\tB", "", 52},                    // a control code
-      {"A B", "", 52},
       {"../CAT.PIC", "", 52},              // a name never reaches outside the drive
       {"SUB/CAT", "", 52},
       {"SUB\\CAT", "", 52},
       {"C:A:B", "", 52},
-      {"CAT*.PIC", "", 52},
+      {"CAT*.PIC", "", 52},                // a wildcard would make the name a pattern
       {"CAT?.PIC", "", 52},
-      {"A<B", "", 52},
-      {"A|B", "", 52},
-      {"A\"B", "", 52},
       {"XY:CAT", "", 52},                  // neither a drive nor a device
       {":CAT", "", 52},
       {"Z:CAT", "", 52},
@@ -206,6 +215,9 @@ struct ReadingCase {
 
 TEST_F(DiskFiles, LinesAreReadByTheReadingRules) {
   const std::string x300(300, 'x');
+  const std::string x254(254, 'x');
+  const std::string x255(255, 'x');
+  const std::string x510(510, 'x');
   const ReadingCase cases[] = {
       {"CR LF lines", "AB\r\nCD\r\n\x1a", {"AB", "CD"}},
       {"CR only", "A\rB\r\x1a", {"A", "B"}},
@@ -216,6 +228,16 @@ TEST_F(DiskFiles, LinesAreReadByTheReadingRules) {
       {"no CR at the end", "AB\x1a", {"AB"}},
       {"the mark ends the text", "AB\r\n\x1a" "CD\r\n", {"AB"}},
       {"300 characters", x300 + "\r\n\x1a", {x300.substr(0, 255), x300.substr(255)}},
+      // A line of exactly 255 is not a longer line: its CR still ends it.
+      {"255 characters", x255 + "\r\n" + x255 + "\r\nB\r\n\x1a", {x255, x255, "B"}},
+      {"254 characters", x254 + "\r\nB\r\n\x1a", {x254, "B"}},
+      {"255 and CR alone", x255 + "\rB\x1a", {x255, "B"}},
+      {"255 and bytes 0 before the CR", x255 + std::string("\0\0\r\nB\x1a", 6), {x255, "B"}},
+      {"255 and the end of the data", x255, {x255}},
+      {"510 characters", x510 + "\r\nB\x1a", {x255, x255, "B"}},
+      {"256 characters", x255 + "y\r\n\x1a", {x255, "y"}},
+      // Cut right behind a lone LF, a CR is still part of the line in the next piece.
+      {"255 ending in a lone LF", x254 + "\n\rB\rC\x1a", {x254 + "\n", "\rB", "C"}},
       {"a whole record without mark", std::string(126, 'y') + "\r\n", {std::string(126, 'y')}},
       {"CR LF across records", std::string(127, 'z') + "\r\nW\r\n\x1a", {std::string(127, 'z'), "W"}},
       {"partial second record", std::string(128, 'v') + "AB", {std::string(128, 'v') + "AB"}},
@@ -258,6 +280,54 @@ TEST_F(DiskFiles, ASaveReplacesTheOldFileOnlyWhenClosed) {
   // The replaced file keeps its host name, so the folder never holds two spellings of it.
   EXPECT_EQ(folder_names("."), std::vector<std::string>{"cat.pic"});
   EXPECT_EQ(read_host_file("cat.pic").substr(0, 1003), std::string(1000, '*') + "\r\n\x1a");
+}
+
+struct TakenNameCase {
+  const char* name;
+  std::function<void()> make;
+};
+
+// A name taken by something that is no file cannot be made a file: the save is refused at its
+// open, before anything is written, and the name keeps what it was.
+TEST_F(DiskFiles, ANameTakenByAFolderOrALinkToNoFileIsRefusedAtTheOpen) {
+  fs::create_directory("SUB.PIC");
+  const TakenNameCase cases[] = {
+      {"SUB.PIC", [] {}},
+      {"FOLDER.PIC", [] { fs::create_directory_symlink("SUB.PIC", "FOLDER.PIC"); }},
+      {"FULL.PIC", [] { fs::create_symlink("/dev/full", "FULL.PIC"); }},
+      {"NOWHERE.PIC", [] { fs::create_symlink("MISSING.PIC", "NOWHERE.PIC"); }},
+  };
+  for (const TakenNameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    const std::vector<std::string> before = folder_names(".");
+    EXPECT_EQ(error_of([&] { con.open_file(1, c.name, "O"); }), 67);
+    EXPECT_EQ(error_of([&] { con.write_file(1, "*", true); }), 52);
+    EXPECT_EQ(folder_names("."), before);
+    EXPECT_TRUE(fs::is_directory("SUB.PIC"));
+    EXPECT_TRUE(fs::is_empty("SUB.PIC"));
+  }
+  EXPECT_TRUE(fs::is_symlink("FULL.PIC"));
+  EXPECT_TRUE(fs::is_symlink("NOWHERE.PIC"));
+}
+
+// A save through a link to a poster replaces that poster where it stands, with its mode, and
+// the link stays a link.
+TEST_F(DiskFiles, ASaveThroughALinkReplacesTheLinkedPoster) {
+  fs::create_directory("elsewhere");
+  write_host_file("elsewhere/REAL.PIC", "OLD\r\n\x1a");
+  fs::permissions("elsewhere/REAL.PIC", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("elsewhere/REAL.PIC", "LINK.PIC");
+  con.open_file(1, "link.pic", "O");
+  con.write_file(1, "* *", true);
+  con.close_files();
+  EXPECT_TRUE(fs::is_symlink("LINK.PIC"));
+  EXPECT_EQ(fs::read_symlink("LINK.PIC"), "elsewhere/REAL.PIC");
+  EXPECT_EQ(read_host_file("elsewhere/REAL.PIC").substr(0, 6), "* *\r\n\x1a");
+  EXPECT_EQ(fs::status("elsewhere/REAL.PIC").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(folder_names("elsewhere"), std::vector<std::string>{"REAL.PIC"});
+  EXPECT_EQ(folder_names("."), (std::vector<std::string>{"LINK.PIC", "elsewhere"}));
 }
 
 TEST_F(DiskFiles, ASaveNeverClosedLeavesTheOldFileAndNoTrace) {
@@ -340,6 +410,30 @@ TEST_F(DiskFiles, TheKeyboardIsReadAsAFileAndShowsNothing) {
   EXPECT_EQ(trimmed_row(1), "");
   press_break(*machine);
   EXPECT_THROW(con.read_file_line(1), BreakRequest);
+}
+
+TEST_F(DiskFiles, AKeyboardLineOfTheLongestLengthIsEndedByTheEnterThatFollows) {
+  // More keys than the type-ahead ring holds: a typist who waits while it is full.
+  const auto read_while_typing = [this](const std::string& keys, int lines) {
+    std::thread typist([this, keys] {
+      // The only one putting keys in: room seen stays room, and no key is refused.
+      constexpr int kRingRoom = 15;
+      for (char c : keys) {
+        while (keys_waiting(*machine) >= kRingRoom) std::this_thread::yield();
+        EXPECT_TRUE(put_key(*machine, {static_cast<uint8_t>(c), 0}));
+      }
+    });
+    std::vector<std::string> read;
+    for (int i = 0; i < lines; ++i) read.push_back(con.read_file_line(1).bytes());
+    typist.join();
+    return read;
+  };
+  const std::string k255(255, 'k');
+  con.open_file(1, "KYBD:", "I");
+  // The line is complete with its 255th key: it does not wait for a key behind it.
+  EXPECT_EQ(read_while_typing(k255, 1), std::vector<std::string>{k255});
+  EXPECT_EQ(read_while_typing("\r\nNEXT\r", 1), std::vector<std::string>{"NEXT"});
+  EXPECT_EQ(read_while_typing(k255 + "MORE\r", 2), (std::vector<std::string>{k255, "MORE"}));
 }
 
 TEST_F(DiskFiles, TheScreenIsWrittenAsAFile) {

@@ -107,5 +107,25 @@ TEST_F(FileListing, NamesComeInTheByteOrderOfTheirSpelling) {
   EXPECT_EQ(trimmed_row(1), "A1      .PIC B2      .PIC _       .PIC a       .pic b       .pic");
 }
 
+// Host names are UTF-8 and shown as the code page 437 characters they spell; what code page
+// 437 cannot spell, or what is no UTF-8, stays invisible, as does a name that a blank would
+// make another's.
+TEST_F(FileListing, HostNamesAreShownAsTheCharactersTheySpell) {
+  for (const char* name : {"CAF\u00c9.PIC", " CAT.PIC", "A B.PIC", "A+B.PIC", "\u2302.PIC"}) {
+    write_host_file(name, "*\r\n\x1a");
+  }
+  for (const char* name : {"CAF\x90.PIC", "\u65e5.PIC", "CAT .PIC", "CAT.PI ", "A*.PIC", "B\x7f.PIC"}) {
+    write_host_file(name, "");
+  }
+  con.list_files("*.PIC");
+  EXPECT_EQ(trimmed_row(1), " CAT    .PIC A B     .PIC A+B     .PIC CAF\x90    .PIC \x7f       .PIC");
+  EXPECT_EQ(trimmed_row(2), "");
+  // And such a name is typed as those characters.
+  con.open_file(1, "caf\x90.pic", "I");
+  EXPECT_EQ(con.read_file_line(1).bytes(), "*");
+  EXPECT_EQ(error_of([&] { con.open_file(2, "CAT .PIC", "I"); }), 53);
+  con.open_file(2, " CAT.PIC", "I");
+}
+
 }  // namespace
 }  // namespace pq::test

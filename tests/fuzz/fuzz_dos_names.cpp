@@ -1,8 +1,8 @@
 // The 8.3 name rule of the file operations and the DOS name parse of a program start, on any
 // typed bytes. Whatever is typed, a name is either refused with 52 or comes out as a plain name
-// of the current folder: DOS characters only, at most 8 + 3 of them, no separator, never "." or
-// "..", so that no typed name reaches outside its folder; and the name read back from the file
-// it names is the same name.
+// of the current folder: file-name characters only, at most 8 + 3 of them, no separator, never
+// "." or "..", so that no typed name reaches outside its folder; and the name read back from
+// the host file it names is the same name.
 
 #include <algorithm>
 #include <cstddef>
@@ -20,14 +20,19 @@ namespace {
 
 using namespace pq;
 
-bool is_plain_host_name(const std::string& name) {
-  if (name.empty() || name.size() > 12 || name == "." || name == "..") return false;
-  return std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\0' || c == '\\'; });
+// A name of the folder itself: no separator, never "." or "..", and read back from the host
+// as the DOS name it was made from.
+void check_host_name(const std::string& host_name, const DosName& name) {
+  FUZZ_CHECK(!host_name.empty() && host_name != "." && host_name != "..");
+  FUZZ_CHECK(std::none_of(host_name.begin(), host_name.end(),
+                          [](char c) { return c == '/' || c == '\0' || c == '\\'; }));
+  const std::optional<DosName> seen = dos_name_of_host_file(host_name);
+  FUZZ_CHECK(seen && seen->name == name.name && seen->extension == name.extension);
 }
 
 void check_form(const NameForm& form, bool wildcards) {
   for (char c : form) {
-    FUZZ_CHECK(c == ' ' || is_dos_name_character(static_cast<unsigned char>(c)) || (wildcards && c == '?'));
+    FUZZ_CHECK(c == ' ' || is_file_name_character(static_cast<unsigned char>(c)) || (wildcards && c == '?'));
   }
   FUZZ_CHECK(form_matches(form, form));
 }
@@ -43,10 +48,12 @@ void check_file_name(const Text& typed, bool wildcards) {
   FUZZ_CHECK(target.drive >= 'A' && target.drive <= 'Y');
   if (target.device != Device::none) return;
   check_form(target.form, wildcards);
-  if (wildcards || is_blank(target.form)) return;
-  const std::string host_name = host_file_name(dos_name_of(target.form));
-  FUZZ_CHECK(is_plain_host_name(host_name));
-  FUZZ_CHECK(read_file_name(Text(host_name), false).form == target.form);
+  const DosName name = dos_name_of(target.form);
+  if (wildcards || name.name.empty()) return;
+  check_host_name(host_file_name(name), name);
+  // Typed back as it is listed, the name is the same name.
+  const std::string listed = name.extension.empty() ? name.name : name.name + "." + name.extension;
+  FUZZ_CHECK(read_file_name(Text(listed), false).form == target.form);
 }
 
 void check_program_name(std::string_view typed) {
@@ -54,10 +61,8 @@ void check_program_name(std::string_view typed) {
   if (!name) return;
   FUZZ_CHECK(!name->name.empty() && name->name.size() <= 8);
   FUZZ_CHECK(!name->extension.empty() && name->extension.size() <= 3);
-  const std::string host_name = host_file_name(*name);
-  FUZZ_CHECK(is_plain_host_name(host_name));
-  for (char c : host_name) FUZZ_CHECK(c == '.' || is_dos_name_character(static_cast<unsigned char>(c)));
-  FUZZ_CHECK(host_name.find('?') == std::string::npos && host_name.find('*') == std::string::npos);
+  for (char c : name->name + name->extension) FUZZ_CHECK(is_dos_name_character(static_cast<unsigned char>(c)));
+  check_host_name(host_file_name(*name), *name);
 }
 
 }  // namespace

@@ -17,12 +17,13 @@ namespace {
 
 using namespace pq;
 
-// Each line within 255 characters, no byte 0, and a CR in it only behind a lone LF.
+// Each line within 255 characters, no byte 0, and a CR in it only behind a lone LF, or first in
+// the rest of a line that was cut right behind one.
 void check_line(const std::string& line) {
   FUZZ_CHECK(line.size() <= static_cast<size_t>(kLongestFileLine));
   FUZZ_CHECK(line.find('\0') == std::string::npos);
   const size_t carriage_return = line.find('\r');
-  FUZZ_CHECK(carriage_return == std::string::npos || line.find('\n') < carriage_return);
+  FUZZ_CHECK(carriage_return == std::string::npos || carriage_return == 0 || line.find('\n') < carriage_return);
 }
 
 }  // namespace

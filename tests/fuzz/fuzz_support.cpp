@@ -21,22 +21,6 @@ namespace {
 
 std::string folder;
 
-// The text as one run of bytes, its last record filled up with bytes 0 as the disk reads it,
-// up to its first end mark.
-class WholeText : public ByteSource {
- public:
-  explicit WholeText(std::string_view bytes) : text_(bytes) {
-    text_.resize((text_.size() + kRecordSize - 1) / kRecordSize * kRecordSize, '\0');
-    text_.resize(std::min(text_.size(), text_.find(static_cast<char>(kEndOfFileMark))));
-  }
-  int peek() override { return next_ < text_.size() ? static_cast<uint8_t>(text_[next_]) : kNoByte; }
-  void take() override { ++next_; }
-
- private:
-  std::string text_;
-  size_t next_ = 0;
-};
-
 void remove_scratch_folder() {
   std::error_code ignored;
   fs::remove_all(folder, ignored);
@@ -63,9 +47,41 @@ std::string file_bytes(const std::string& name) {
 }
 
 std::vector<std::string> lines_of_text(std::string_view bytes) {
-  WholeText text(bytes);
+  // The data as the disk gives it: whole records, the last one filled up with bytes 0, up to
+  // the first end mark.
+  std::string data(bytes);
+  data.resize((data.size() + kRecordSize - 1) / kRecordSize * kRecordSize, '\0');
+  data.resize(std::min(data.size(), data.find(static_cast<char>(kEndOfFileMark))));
+
+  // Whole lines first, however long: a CR ends one unless it follows lone LFs, a LF right
+  // behind an ending CR goes with it, bytes 0 are dropped (but still make a last line).
+  std::vector<std::string> whole_lines;
+  std::string line;
+  bool line_begun = false;
+  bool after_lone_line_feed = false;
+  for (size_t i = 0; i < data.size(); ++i) {
+    const char byte = data[i];
+    if (byte == '\r' && !after_lone_line_feed) {
+      whole_lines.push_back(line);
+      line.clear();
+      line_begun = false;
+      if (i + 1 < data.size() && data[i + 1] == '\n') ++i;
+      continue;
+    }
+    line_begun = true;
+    if (byte == '\0') continue;
+    after_lone_line_feed = byte == '\n';
+    line.push_back(byte);
+  }
+  if (line_begun) whole_lines.push_back(line);
+
+  // Then each in pieces of at most 255; an empty line is one empty piece.
   std::vector<std::string> lines;
-  while (text.peek() != ByteSource::kNoByte) lines.push_back(read_text_line(text).bytes());
+  const auto longest = static_cast<size_t>(kLongestFileLine);
+  for (const std::string& whole : whole_lines) {
+    if (whole.empty()) lines.emplace_back();
+    for (size_t at = 0; at < whole.size(); at += longest) lines.push_back(whole.substr(at, longest));
+  }
   return lines;
 }
 

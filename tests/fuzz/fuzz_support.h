@@ -19,8 +19,9 @@ void put_file(const std::string& name, std::string_view bytes);
 // The bytes of a file of the scratch folder; empty when there is none.
 std::string file_bytes(const std::string& name);
 
-// The lines the reading rules give over the whole text at once (its last record filled up with
-// bytes 0), up to its first end mark.
+// The lines a disk file's text holds by the reading rules, worked out over the whole text at
+// once (its last record filled up with bytes 0, up to its first end mark): its lines, each in
+// pieces of at most 255 characters.
 std::vector<std::string> lines_of_text(std::string_view bytes);
 
 std::string_view as_text(const uint8_t* data, size_t size);

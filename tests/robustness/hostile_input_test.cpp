@@ -60,14 +60,16 @@ class HostileInput : public testing::Test {
   fs::path drive_ = scratch_.path() / "drive";
 };
 
-// A gigabyte of bytes 0 between two stars, a sparse file that takes no room: the reader goes
-// through it a record at a time and keeps at most 255 characters of a line.
-TEST_F(HostileInput, AGigabyteLineIsReadInBoundedMemoryUntilTheTimeout) {
+// Eight terabytes of bytes 0 between two stars, a sparse file that takes no room: the reader
+// goes through it a record at a time and keeps at most 255 characters of a line. A gigabyte
+// was read through within the run's two seconds on a quiet machine; this many bytes take hours
+// at the speed of memory, so the timeout always lands while the line is being read.
+TEST_F(HostileInput, ALineOfTerabytesIsReadInBoundedMemoryUntilTheTimeout) {
   {
     const int fd = open((drive_ / "HUGE.PIC").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, "*", 1), 1);
-    ASSERT_EQ(pwrite(fd, "*\r\n", 3, off_t{1} << 30), 3);
+    ASSERT_EQ(pwrite(fd, "*\r\n", 3, off_t{1} << 43), 3) << "a file system without sparse files this large";
     close(fd);
   }
   const ProcessResult result = run_editor("LHUGE.PIC<Enter>", 2);

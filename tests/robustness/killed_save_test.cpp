@@ -79,9 +79,9 @@ class KilledDuringASave : public testing::TestWithParam<KilledSave> {
     fs::create_directory(drive_);
     fs::create_symlink(PQ_EDITOR_EXE, drive_ / "PQEDIT.EXE");
     // A poster large enough that its save takes a good while: 2000 lines of 255 blocks, each
-    // read as the line and an empty rest, so the save writes 4001 rows.
+    // with an empty line behind it, so the save writes 4001 rows.
     std::string big;
-    for (int i = 0; i < 2000; ++i) big += std::string(255, '*') + "\r\n";
+    for (int i = 0; i < 2000; ++i) big += std::string(255, '*') + "\r\n\r\n";
     std::ofstream(drive_ / "BIG.PIC", std::ios::binary) << big << '\x1a';
   }
 

@@ -613,10 +613,10 @@ TEST_F(LauncherWindowTest, ClosingTheWindowDuringASaveLeavesThePosterWhole) {
   using test::is_whole_save, test::save_leftovers, test::SaveWatch;
   const std::string old_poster = "* *\r\n * \r\n* *\r\n\x1a";
   fs::create_symlink(PQ_EDIT_EXE, drive_ / "PQEDIT.EXE");
-  // 2000 lines of 255 blocks, each read as the line and an empty rest: a save of 4001 rows,
-  // which takes far longer than the close needs to reach it.
+  // 2000 lines of 255 blocks, each with an empty line behind it: a save of 4001 rows, which
+  // takes far longer than the close needs to reach it.
   std::ofstream big(drive_ / "BIG.PIC", std::ios::binary);
-  for (int i = 0; i < 2000; ++i) big << std::string(255, '*') << "\r\n";
+  for (int i = 0; i < 2000; ++i) big << std::string(255, '*') << "\r\n\r\n";
   big << '\x1a';
   big.close();
   bool struck_half_way = false;
