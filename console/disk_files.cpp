@@ -86,6 +86,7 @@ std::unique_ptr<FileChannel> DiskFiles::open_on_disk(const FileTarget& target, A
   // two spellings of one DOS name; a new file gets the name as typed.
   const std::string host_name = old_file ? std::filesystem::path(old_file->path).filename().string()
                                          : host_file_name(name);
+  refuse_link_out_of_drive(folder, host_name);
   switch (access) {
     case Access::append:
       return open_disk_output(folder, host_name, old_file ? text_of_disk_file(old_file->path) : "");
@@ -93,6 +94,23 @@ std::unique_ptr<FileChannel> DiskFiles::open_on_disk(const FileTarget& target, A
       return open_random_access();
     default:
       return open_disk_output(folder, host_name, "");
+  }
+}
+
+// A save through a link replaces the poster the link points to. A drive is a folder someone may
+// have handed over, with links in it, so a link may lead a save only to a file of the same
+// drive: a CAT.PIC that points at a file of the user's home is no poster to replace, and
+// cannot be made one, as a name taken by a folder cannot.
+void DiskFiles::refuse_link_out_of_drive(const std::string& folder, const std::string& host_name) {
+  namespace fs = std::filesystem;
+  const fs::path name = fs::path(folder) / host_name;
+  std::error_code error;
+  if (!fs::is_symlink(fs::symlink_status(name, error))) return;
+  const fs::path file = fs::weakly_canonical(name, error);
+  const fs::path drive = fs::weakly_canonical(folder, error);
+  if (error) raise_error(kTooManyFiles);
+  if (std::mismatch(drive.begin(), drive.end(), file.begin(), file.end()).first != drive.end()) {
+    raise_error(kTooManyFiles);
   }
 }
 

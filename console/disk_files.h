@@ -53,6 +53,7 @@ class DiskFiles {
   std::unique_ptr<FileChannel> open_device(const FileTarget& target, Access access);
   std::unique_ptr<FileChannel> open_on_disk(const FileTarget& target, Access access);
   void refuse_second_opening(const FileTarget& target) const;
+  static void refuse_link_out_of_drive(const std::string& folder, const std::string& host_name);
   void forget(int number);
   void write_listed_name(const DosName& name);
 

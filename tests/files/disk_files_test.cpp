@@ -330,6 +330,36 @@ TEST_F(DiskFiles, ASaveThroughALinkReplacesTheLinkedPoster) {
   EXPECT_EQ(folder_names("."), (std::vector<std::string>{"LINK.PIC", "elsewhere"}));
 }
 
+// A drive may come from someone else, links and all: a link that leads out of the drive is no
+// poster of the drive, and a save (or an append) through it is refused at the open, so a poster
+// saved as CAT.PIC never overwrites a file elsewhere, however the link is spelt.
+TEST_F(DiskFiles, ASaveThroughALinkOutOfTheDriveIsRefusedAtTheOpen) {
+  const ScratchFolder outside("pq-outside");
+  write_host_file((outside / "PRECIOUS.TXT").string(), "mine\n");
+  fs::create_directory("inner");
+  const fs::path here = fs::current_path();
+  struct Case {
+    const char* name;
+    fs::path target;
+  };
+  const Case cases[] = {
+      {"ABSOLUTE.PIC", outside / "PRECIOUS.TXT"},
+      {"RELATIVE.PIC", fs::relative(outside / "PRECIOUS.TXT", here)},
+      {"DOTDOT.PIC", fs::path("inner") / ".." / fs::relative(outside / "PRECIOUS.TXT", here)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_symlink(c.target, c.name);
+    for (const char* mode : {"O", "A"}) {
+      EXPECT_EQ(error_of([&] { con.open_file(1, c.name, mode); }), 67);
+      EXPECT_EQ(error_of([&] { con.write_file(1, "*", true); }), 52);
+    }
+    EXPECT_TRUE(fs::is_symlink(c.name));
+  }
+  EXPECT_EQ(read_host_file(outside / "PRECIOUS.TXT"), "mine\n");
+  EXPECT_EQ(folder_names(outside.path()), std::vector<std::string>{"PRECIOUS.TXT"});
+}
+
 TEST_F(DiskFiles, ASaveNeverClosedLeavesTheOldFileAndNoTrace) {
   write_host_file("CAT.PIC", "OLD\r\n\x1a");
   {
