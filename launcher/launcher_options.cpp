@@ -134,7 +134,7 @@ class OptionReader {
     } else if (name == "--printer") {
       options_.printer = printer_choice_named(value);
       if (!options_.printer) {
-        error_ = UsageError{"--printer is file:PATH, lp, lp:QUEUE or none, not \"" + value + "\""};
+        error_ = UsageError{"--printer is lp, lp:QUEUE, lp-raw, lp-raw:QUEUE, pdf:FOLDER, file:PATH or none, not \"" + value + "\""};
       }
     } else if (name == "--printer-fault") {
       options_.printer_fault = printer_fault_named(value);

@@ -78,6 +78,8 @@ class WindowMonitor::Impl {
   void take_screenshot();
   void toggle_full_screen();
   void watch_chain();
+  uint32_t notice_serial() const;
+  void take_notice(int64_t now_ns);
   void refresh(int64_t now_ns);
   void draw(int64_t now_ns);
   int wait_ms(int64_t now_ns) const;
@@ -101,6 +103,7 @@ class WindowMonitor::Impl {
   bool window_dirty_ = true;
   uint32_t drawn_generation_ = 0;
   bool drawn_cursor_lit_ = false;
+  uint32_t shown_notice_ = 0;
 };
 
 WindowMonitor::Impl::Impl(MachineState& machine, const WindowOptions& options)
@@ -155,9 +158,10 @@ int WindowMonitor::Impl::run(ProgramChain& chain) {
   chain_ = &chain;
   machine_event_ = SDL_RegisterEvents(1);
   if (machine_event_ == static_cast<uint32_t>(-1)) throw WindowUnavailable(SDL_GetError());
-  // The end of a demonstration changes the title.
-  watcher_ = std::make_unique<MachineWatcher>(machine_, chain.pid(), machine_event_,
-                                              [this] { return session_->demonstrating() ? 1u : 0u; });
+  // The end of a demonstration and a notice posted change the title.
+  watcher_ = std::make_unique<MachineWatcher>(machine_, chain.pid(), machine_event_, [this] {
+    return (session_->demonstrating() ? 1u : 0u) | notice_serial() << 1;
+  });
   session_->start();
   while (!closing_) {
     SDL_Event event;
@@ -284,7 +288,22 @@ void WindowMonitor::Impl::watch_chain() {
   title_.programs_ended();
 }
 
+uint32_t WindowMonitor::Impl::notice_serial() const {
+  return options_.notices ? options_.notices->serial() : 0;
+}
+
+// A notice shows in the title as a passing message; one taken is not shown again.
+void WindowMonitor::Impl::take_notice(int64_t now_ns) {
+  const uint32_t serial = notice_serial();
+  if (serial == shown_notice_) return;
+  shown_notice_ = serial;
+  if (std::optional<NoticeBoard::Notice> notice = options_.notices->showing(now_ns)) {
+    title_.show_message(notice->text, notice->until_ns);
+  }
+}
+
 void WindowMonitor::Impl::refresh(int64_t now_ns) {
+  take_notice(now_ns);
   title_.demonstration_playing(session_->demonstrating());
   const std::string title = title_.text(now_ns);
   if (title != shown_title_) {
