@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,6 +118,21 @@ std::optional<std::string> print_file_problem(const fs::path& path) {
   return std::nullopt;
 }
 
+// The spool folder made and usable by this user alone; none when it cannot be.
+std::optional<fs::path> usable_spool_root(const std::optional<fs::path>& root) {
+  if (!root) return std::nullopt;
+  std::error_code failure;
+  fs::create_directories(*root, failure);
+  // A folder of another user's (one made in a shared /tmp first) is not taken.
+  struct stat status {};
+  if (lstat(root->c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != getuid()) {
+    return std::nullopt;
+  }
+  fs::permissions(*root, fs::perms::owner_all, failure);
+  if (folder_problem(*root, FolderUse::write)) return std::nullopt;
+  return root;
+}
+
 }  // namespace
 
 std::optional<fs::path> user_spool_folder(const char* xdg_state_home, const char* home) {
@@ -228,18 +244,16 @@ bool PrinterHost::check_choice(Refusal* refusal, std::vector<std::string>* said)
 // given its session name: a folder that another launcher finds unlocked is one whose launcher
 // is gone. The lock's descriptor is not inherited, so the programs do not hold it.
 bool PrinterHost::make_spool(Refusal* refusal, std::vector<std::string>* said) {
-  std::optional<fs::path> root = user_spool_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+  (void)said;
+  std::optional<fs::path> root = usable_spool_root(user_spool_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")));
   if (!root) {
+    // A home the launcher cannot write to (a service's user, another's HOME) still prints: the
+    // runs wait under TMPDIR, where the next start of the same user looks for them too.
     const char* tmp = std::getenv("TMPDIR");
-    root = fs::path(tmp && *tmp ? tmp : "/tmp") / ("pixelquilter-spool-" + std::to_string(getuid()));
-    said->push_back("neither XDG_STATE_HOME nor HOME is set: print runs wait in " + root->string() +
-                    ", which a restart of the system may empty");
+    root = usable_spool_root(fs::path(tmp && *tmp ? tmp : "/tmp") / ("pixelquilter-spool-" + std::to_string(getuid())));
   }
-  std::error_code failure;
-  fs::create_directories(*root, failure);
-  fs::permissions(*root, fs::perms::owner_all, failure);
-  if (std::optional<std::string> problem = folder_problem(*root, FolderUse::write)) {
-    *refusal = Refusal{1, "the print spool " + root->string() + " " + *problem};
+  if (!root) {
+    *refusal = Refusal{1, "no folder for the print spool can be made, neither in the home nor in TMPDIR"};
     return false;
   }
   std::string pattern = (*root / ".new-XXXXXX").string();
@@ -253,7 +267,8 @@ bool PrinterHost::make_spool(Refusal* refusal, std::vector<std::string>* said) {
   if (spool_lock_ < 0 || flock(spool_lock_, LOCK_EX | LOCK_NB) != 0 ||
       rename(fresh.c_str(), session.c_str()) != 0 || !copy_path(session, machine_.printer.path)) {
     *refusal = Refusal{1, "cannot make the print spool " + session.string() + ": " + errno_text(errno)};
-    fs::remove(fresh, failure);
+    std::error_code ignored;
+    fs::remove(fresh, ignored);
     return false;
   }
   spool_ = session;
