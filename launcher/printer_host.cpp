@@ -162,6 +162,8 @@ std::unique_ptr<PrinterHost> PrinterHost::start(MachineState& machine, const Pri
     printer.fault_after = settings.fault->after;
   }
   if (!host->check_choice(refusal, said)) return nullptr;
+  host->told_file_runs_ = printer.file_runs_ended.load();
+  host->told_failures_ = printer.sink_failures.load();
   const PrinterChoice::Kind kind = settings.choice ? settings.choice->kind : PrinterChoice::Kind::queue;
   if (kind == PrinterChoice::Kind::none) {
     printer.sink = PrinterSink::none;

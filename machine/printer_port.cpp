@@ -133,8 +133,11 @@ void PrinterPort::end_run() {
   fd_ = -1;
   PrinterState& printer = machine_.printer;
   if (run_ == 0) {
-    std::snprintf(printer.file_run_title, sizeof printer.file_run_title, "%s", title_.c_str());
-    printer.file_runs_ended.fetch_add(1);
+    // A run the file refused has been told as that, not as printed.
+    if (!refusal_told_) {
+      std::snprintf(printer.file_run_title, sizeof printer.file_run_title, "%s", title_.c_str());
+      printer.file_runs_ended.fetch_add(1);
+    }
   } else {
     const int folder = open(printer.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (folder >= 0) {

@@ -404,6 +404,13 @@ TEST_F(UnreadableFolder, EndsTheLauncherWithOneLineNamingThePathAndTheReason) {
       {{"--dir", drive, "--drive", "D=" + hidden}, "--drive D: " + hidden + ": cannot be read: Permission denied"},
       {{"--dir", drive, "--drive", "D=" + (scratch.root() / "plain").string()},
        "--drive D: " + (scratch.root() / "plain").string() + ": is not a folder"},
+      {{"--dir", drive, "--printer", "file:" + (scratch.root() / "read-only" / "lpt.txt").string()},
+       "--printer file:" + (scratch.root() / "read-only" / "lpt.txt").string() + ": the folder " +
+           (scratch.root() / "read-only").string() + " cannot be written: Permission denied"},
+      {{"--dir", drive, "--printer", "file:" + (scratch.root() / "plain").string()},
+       "--printer file:" + (scratch.root() / "plain").string() + ": cannot be written: Permission denied"},
+      {{"--dir", drive, "--printer", "pdf:" + (scratch.root() / "read-only").string()},
+       "--printer pdf:" + (scratch.root() / "read-only").string() + ": cannot be written: Permission denied"},
   };
   for (const Case& c : cases) {
     ProcessResult result = run_as_user(c.arguments);
