@@ -16,6 +16,13 @@
 #include "machine/speaker.h"
 #include "tests/support/temp_folder.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig loses a few hundred bytes of its configuration once per process while it parses it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Standard error is the launcher's own words; the count of suppressed leaks is not among them.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 namespace pq {
 namespace {
 
