@@ -371,8 +371,9 @@ const PrinterHost::Destination& PrinterHost::destination() {
     destination_ = std::make_unique<Destination>(
         Destination{Destination::Kind::pdf, "", default_printout_folder(settings_.drive)});
     if (answer.kind == QueueAnswer::Kind::no_answer) {
-      refusals_.push_back(answer.why + ", so what is printed goes into PDF files in " +
-                          destination_->folder.string());
+      const std::string where = ", so what is printed goes into PDF files in " + destination_->folder.string();
+      refusals_.push_back(answer.why + where);
+      notice("No answer from the print server" + where);
     }
   }
   return *destination_;

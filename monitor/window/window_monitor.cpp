@@ -79,7 +79,6 @@ class WindowMonitor::Impl {
   void toggle_full_screen();
   void watch_chain();
   uint32_t notice_serial() const;
-  void take_notice(int64_t now_ns);
   void refresh(int64_t now_ns);
   void draw(int64_t now_ns);
   int wait_ms(int64_t now_ns) const;
@@ -103,7 +102,6 @@ class WindowMonitor::Impl {
   bool window_dirty_ = true;
   uint32_t drawn_generation_ = 0;
   bool drawn_cursor_lit_ = false;
-  uint32_t shown_notice_ = 0;
 };
 
 WindowMonitor::Impl::Impl(MachineState& machine, const WindowOptions& options)
@@ -292,18 +290,8 @@ uint32_t WindowMonitor::Impl::notice_serial() const {
   return options_.notices ? options_.notices->serial() : 0;
 }
 
-// A notice shows in the title as a passing message; one taken is not shown again.
-void WindowMonitor::Impl::take_notice(int64_t now_ns) {
-  const uint32_t serial = notice_serial();
-  if (serial == shown_notice_) return;
-  shown_notice_ = serial;
-  if (std::optional<NoticeBoard::Notice> notice = options_.notices->showing(now_ns)) {
-    title_.show_message(notice->text, notice->until_ns);
-  }
-}
-
 void WindowMonitor::Impl::refresh(int64_t now_ns) {
-  take_notice(now_ns);
+  if (options_.notices) title_.take_notice(*options_.notices, now_ns);
   title_.demonstration_playing(session_->demonstrating());
   const std::string title = title_.text(now_ns);
   if (title != shown_title_) {

@@ -767,16 +767,14 @@ TEST(Printing, WithoutAQueueEachRunIsAPdfBesideTheDrive) {
   EXPECT_FALSE(fs::exists(scratch.drive() / "LPT1.TXT"));
 }
 
-// A print file named like a file of the drive that is a link out of it: the link was not
-// there when the launcher chose the file, and printing never follows it.
-TEST(Printing, PrintingNeverFollowsALinkPutInPlaceOfThePrintFile) {
+// A print file given as a link: the launcher follows it once, at start, as the person chose it
+// (a link put in its place later is not followed: PrinterHostTest).
+TEST(Printing, APrintFileGivenAsALinkIsFollowedAtStart) {
   Scratch scratch;
   scratch.install("PQMENU.EXE", path_of("stand_in"));
   const fs::path outside = scratch.root() / "outside.txt";
   std::ofstream(outside) << "mine\n";
   fs::create_symlink(outside, scratch.drive() / "LPT1.TXT");
-  // The launcher resolves the link it is given at start, once: a link named on the command
-  // line is the person's choice.
   ProcessResult chosen = run_launcher(scratch, {"--keys", "-", "--printer", "file:" + (scratch.drive() / "LPT1.TXT").string()}, "pq");
   EXPECT_EQ(chosen.status, 0) << chosen.errors;
   EXPECT_EQ(read_host_file(outside), "mine\n" + kStandInLine);
@@ -849,7 +847,6 @@ TEST(Printing, ALauncherEndedByASignalHandsItsRunsOverFirst) {
       const int nothing = open("/dev/null", O_RDWR);
       dup2(nothing, 0);
       dup2(nothing, 1);
-      const std::string state = "XDG_STATE_HOME=" + (scratch.root() / "state").string();
       setenv("XDG_STATE_HOME", (scratch.root() / "state").c_str(), 1);
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");

@@ -107,5 +107,21 @@ TEST_F(PrinterHostTest, APrintFileTellsOfEachRunAndOfAWriteItRefused) {
   EXPECT_EQ(notice(), "Printing failed: /dev/full: No space left on device");
 }
 
+// The print file's links are followed once, when the launcher chooses it; a link put in its
+// place later (a poster of that name made a link out of the drive) is not followed.
+TEST_F(PrinterHostTest, PrintingNeverFollowsALinkPutInPlaceOfThePrintFile) {
+  const fs::path file = folder_.path() / "drive" / "LPT1.TXT";
+  const fs::path outside = folder_.path() / "outside.txt";
+  test::write_host_file("outside.txt", "mine\n");
+  auto host = start(PrinterChoice{PrinterChoice::Kind::file, file.string(), ""});
+  fs::create_symlink(outside, file);
+  PrinterPort port(*machine_);
+  EXPECT_EQ(port.print_character('*'), kPrinterIoError);
+  port.end_run();
+  host->finish();
+  EXPECT_EQ(test::read_host_file(outside), "mine\n");
+  EXPECT_EQ(notice(), "Printing failed: " + file.string() + ": Too many levels of symbolic links");
+}
+
 }  // namespace
 }  // namespace pq
