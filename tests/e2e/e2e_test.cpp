@@ -767,6 +767,38 @@ TEST(Printing, WithoutAQueueEachRunIsAPdfBesideTheDrive) {
   EXPECT_FALSE(fs::exists(scratch.drive() / "LPT1.TXT"));
 }
 
+// A stand-in for lpstat, first on PATH: it notes each call in ASKED in the scratch folder and
+// then does what `script` says.
+std::string path_with_lpstat(const Scratch& scratch, const std::string& script) {
+  const fs::path bin = scratch.root() / "fake-bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "lpstat") << "#!/bin/sh\necho \"$@\" >> " << (scratch.root() / "ASKED").string() << "\n"
+                                << script << "\n";
+  fs::permissions(bin / "lpstat", fs::perms(0755));
+  return "PATH=" + bin.string() + ":" + std::getenv("PATH");
+}
+
+// The default queue is asked for once, at the first print, never at a start that prints
+// nothing; a print server that does not answer then is named, and the print goes into a PDF.
+TEST(Printing, TheDefaultQueueIsAskedForOnceAtTheFirstPrint) {
+  Scratch scratch;
+  scratch.install("PQMENU.EXE", path_of("stand_in"));
+  const std::string stalled = path_with_lpstat(scratch, "exec sleep 60");
+  ProcessResult quiet = run_launcher(scratch, {"--keys", "-"}, "q", {stalled});
+  EXPECT_EQ(quiet.status, 0) << quiet.errors;
+  EXPECT_FALSE(fs::exists(scratch.root() / "ASKED")) << "a start that prints nothing asks nothing";
+
+  ProcessResult printed = run_launcher(scratch, {"--keys", "-"}, "pspq", {stalled});
+  EXPECT_EQ(printed.status, 0) << printed.errors;
+  EXPECT_EQ(read_host_file(scratch.root() / "ASKED"), "-d\n") << "asked once for two prints";
+  const fs::path printouts = scratch.root() / "printouts";
+  EXPECT_EQ(files_in(printouts), (std::set<std::string>{"printout.pdf", "printout-2.pdf"}));
+  EXPECT_NE(printed.errors.find("the print server did not answer within 2 seconds, so what is printed goes "
+                                "into PDF files in " + printouts.string()),
+            std::string::npos)
+      << printed.errors;
+}
+
 // A print file given as a link: the launcher follows it once, at start, as the person chose it
 // (a link put in its place later is not followed: PrinterHostTest).
 TEST(Printing, APrintFileGivenAsALinkIsFollowedAtStart) {
