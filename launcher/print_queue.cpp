@@ -44,7 +44,9 @@ QueueAnswer default_print_queue(std::chrono::milliseconds limit) {
   const std::string prefix = "system default destination: ";
   const size_t at = result.output.find(prefix);
   if (!result.started || result.status != 0 || at == std::string::npos) {
-    return unknown(result, "the system has no default print queue");
+    QueueAnswer answer = unknown(result, "");
+    answer.why = "the system has no default print queue" + (answer.why.empty() ? "" : " (" + answer.why + ")");
+    return answer;
   }
   std::string queue = result.output.substr(at + prefix.size());
   queue = trimmed(queue.substr(0, queue.find('\n')));
@@ -63,7 +65,9 @@ QueueAnswer look_up_print_queue(const std::string& queue, std::chrono::milliseco
   if (result.started && result.status == 0) {
     return QueueAnswer{QueueAnswer::Kind::unknown, "", "it takes no jobs: " + trimmed(result.output)};
   }
-  return unknown(result, "the print server knows no such queue");
+  QueueAnswer answer = unknown(result, "");
+  answer.why = "CUPS knows no print queue " + queue + (answer.why.empty() ? "" : " (" + answer.why + ")");
+  return answer;
 }
 
 std::optional<std::string> submit_print_job(const std::string& file, const std::string& queue,

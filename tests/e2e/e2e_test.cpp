@@ -732,9 +732,10 @@ TEST(Printing, ATargetThatCannotBeUsedIsRefusedAtStart) {
       {"file:" + root, "--printer file:" + root + ": is a folder, not a file"},
       {"pdf:" + root + "/missing", "--printer pdf:" + root + "/missing: no such folder"},
       {"pdf:" + root + "/plain", "--printer pdf:" + root + "/plain: is not a folder"},
-      {"lp", "--printer lp: "},
-      {"lp:Office", "--printer lp:Office: "},
-      {"lp-raw:Office", "--printer lp-raw:Office: "},
+      {"lp", "--printer lp: the system has no default print queue"},
+      {"lp-raw", "--printer lp-raw: the system has no default print queue"},
+      {"lp:Office", "--printer lp:Office: CUPS knows no print queue Office"},
+      {"lp-raw:Office", "--printer lp-raw:Office: CUPS knows no print queue Office"},
   };
   for (const Case& c : cases) {
     ProcessResult result = run_launcher(scratch, {"--keys", "-", "--printer", c.printer}, "pq", no_scheduler);
