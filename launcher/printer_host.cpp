@@ -16,9 +16,11 @@
 #include "launcher/pdf_printout.h"
 #include "launcher/print_queue.h"
 #include "launcher/printout_text.h"
+#include "machine/code_page_437.h"
 #include "machine/futex.h"
 #include "machine/printer_port.h"
 #include "monitor/host_folder.h"
+#include "monitor/typed_text.h"
 
 namespace pq {
 
@@ -81,12 +83,34 @@ std::vector<SpoolRun> runs_in(const fs::path& spool, bool at_end) {
   return runs;
 }
 
-std::string shown_title(const std::string& title) { return title.empty() ? "a print run" : title; }
+bool is_utf8(const std::string& text) {
+  for (size_t at = 0; at < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return false;
+    for (size_t i = 1; i < length; ++i) {
+      if ((static_cast<unsigned char>(text[at + i]) >> 6) != 2) return false;
+    }
+    at += length;
+  }
+  return true;
+}
+
+// A title as the person reads it: the host's name when it is UTF-8 (a file named on Linux),
+// else its bytes as code page 437, as the programs show them.
+std::string shown_title(const std::string& title) {
+  if (title.empty()) return "a print run";
+  if (is_utf8(title)) return title;
+  std::string text;
+  for (char c : title) append_utf8(text, unicode_of_cp437(static_cast<uint8_t>(c)));
+  return text;
+}
 
 // The first free name in the folder for the run's PDF, made there at once so that no other
-// print takes it; never through a link, never over a file.
+// print takes it; never through a link, never over a file. The name is the title as the person
+// reads it.
 int create_pdf_file(const fs::path& folder, const std::string& title, fs::path* made) {
-  std::string stem = title.empty() ? "printout" : title;
+  std::string stem = title.empty() ? "printout" : shown_title(title);
   if (size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
   for (int number = 1; number < 10000; ++number) {
     const fs::path path = folder / (stem + (number == 1 ? "" : "-" + std::to_string(number)) + ".pdf");
@@ -100,6 +124,7 @@ int create_pdf_file(const fs::path& folder, const std::string& title, fs::path* 
   errno = EEXIST;
   return -1;
 }
+
 
 // Why the file sink cannot be used: the folder it goes in, the file itself.
 std::optional<std::string> print_file_problem(const fs::path& path) {

@@ -76,6 +76,19 @@ TEST_F(PrinterHostTest, APdfPrintSaysWhereThePdfWent) {
   EXPECT_EQ(notice(), "Printed CAT.PIC to " + (printouts() / "CAT.pdf").string());
 }
 
+// A poster's name in code page 437 (as DOS wrote it) is shown as the programs show it; one
+// named on Linux in UTF-8 as it is.
+TEST_F(PrinterHostTest, ATitleReadsAsThePersonKnowsIt) {
+  auto host = start(PrinterChoice{PrinterChoice::Kind::pdf, printouts().string(), ""});
+  print("CAF\x90.PIC", "*\r\n");
+  host->finish();
+  EXPECT_EQ(notice(), "Printed CAF\u00c9.PIC to " + (printouts() / "CAF\u00c9.pdf").string());
+  auto again = start(PrinterChoice{PrinterChoice::Kind::pdf, printouts().string(), ""});
+  print("CAF\u00c9.PIC", "*\r\n");
+  again->finish();
+  EXPECT_EQ(notice(), "Printed CAF\u00c9.PIC to " + (printouts() / "CAF\u00c9-2.pdf").string());
+}
+
 // The folder gone after the start: the run is kept in the spool and the person told where.
 TEST_F(PrinterHostTest, ARefusedPrintSaysWhereItIsKept) {
   auto host = start(PrinterChoice{PrinterChoice::Kind::pdf, printouts().string(), ""});
