@@ -106,6 +106,9 @@ std::string shown_title(const std::string& title) {
   return text;
 }
 
+// The print queue's name for the job: the poster's, else the suite's (lp's default).
+std::string job_title(const std::string& title) { return title.empty() ? "" : shown_title(title); }
+
 // The first free name in the folder for the run's PDF, made there at once so that no other
 // print takes it; never through a link, never over a file. The name is the title as the person
 // reads it.
@@ -432,7 +435,7 @@ std::optional<std::string> PrinterHost::deliver(const std::string& bytes, const 
                                                 const std::string& title, std::string* went_to) {
   const Destination& where = destination();
   if (where.kind == Destination::Kind::raw_queue) {
-    std::optional<std::string> refusal = submit_print_job(run.string(), where.queue, title, true);
+    std::optional<std::string> refusal = submit_print_job(run.string(), where.queue, job_title(title), true);
     if (!refusal) ++jobs_;
     *went_to = where.shown();
     return refusal;
@@ -445,7 +448,7 @@ std::optional<std::string> PrinterHost::deliver(const std::string& bytes, const 
       out << printout_unicode_text(bytes);
       if (!out.flush()) return "cannot write " + text.string();
     }
-    std::optional<std::string> refusal = submit_print_job(text.string(), where.queue, title, false);
+    std::optional<std::string> refusal = submit_print_job(text.string(), where.queue, job_title(title), false);
     std::error_code ignored;
     fs::remove(text, ignored);
     if (!refusal) ++jobs_;
