@@ -1,9 +1,6 @@
 #include "launcher/printer_host.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +12,7 @@
 
 #include "launcher/pdf_printout.h"
 #include "launcher/print_queue.h"
+#include "launcher/print_spool.h"
 #include "launcher/printout_text.h"
 #include "machine/code_page_437.h"
 #include "machine/futex.h"
@@ -46,8 +44,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kSessionPrefix = "session-";
-
 bool copy_path(const fs::path& path, char (&target)[kPrinterPathBytes]) {
   const std::string text = path.string();
   if (text.size() >= sizeof target) return false;
@@ -62,25 +58,6 @@ std::string read_file(const fs::path& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
-}
-
-struct SpoolRun {
-  fs::path path;
-  SpoolRunName name;
-};
-
-// The spool's runs in printing order: their numbers count up from 1 and are zero-padded, so
-// the names sort as the numbers do. Runs still being written are taken only when `at_end`.
-std::vector<SpoolRun> runs_in(const fs::path& spool, bool at_end) {
-  std::vector<SpoolRun> runs;
-  std::error_code failure;
-  for (const auto& entry : fs::directory_iterator(spool, failure)) {
-    std::optional<SpoolRunName> name = spool_run_of(entry.path().filename().string());
-    if (name && (name->handed_over || at_end)) runs.push_back(SpoolRun{entry.path(), *name});
-  }
-  std::sort(runs.begin(), runs.end(),
-            [](const SpoolRun& a, const SpoolRun& b) { return a.name.number < b.name.number; });
-  return runs;
 }
 
 bool is_utf8(const std::string& text) {
@@ -146,30 +123,7 @@ std::optional<std::string> print_file_problem(const fs::path& path) {
   return std::nullopt;
 }
 
-// The spool folder made and usable by this user alone; none when it cannot be.
-std::optional<fs::path> usable_spool_root(const std::optional<fs::path>& root) {
-  if (!root) return std::nullopt;
-  std::error_code failure;
-  fs::create_directories(*root, failure);
-  // A folder of another user's (one made in a shared /tmp first) is not taken.
-  struct stat status {};
-  if (lstat(root->c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != getuid()) {
-    return std::nullopt;
-  }
-  fs::permissions(*root, fs::perms::owner_all, failure);
-  if (folder_problem(*root, FolderUse::write)) return std::nullopt;
-  return root;
-}
-
 }  // namespace
-
-std::optional<fs::path> user_spool_folder(const char* xdg_state_home, const char* home) {
-  if (xdg_state_home && fs::path(xdg_state_home).is_absolute()) {
-    return fs::path(xdg_state_home) / "pixelquilter" / "spool";
-  }
-  if (home && *home) return fs::path(home) / ".local" / "state" / "pixelquilter" / "spool";
-  return std::nullopt;
-}
 
 fs::path default_printout_folder(const fs::path& drive) {
   std::error_code failure;
@@ -202,10 +156,10 @@ std::unique_ptr<PrinterHost> PrinterHost::start(MachineState& machine, const Pri
     }
     printer.sink = PrinterSink::file;
   } else {
-    if (!host->make_spool(refusal, said)) return nullptr;
+    if (!host->make_spool(refusal)) return nullptr;
     printer.sink = PrinterSink::spool;
   }
-  host->adopt_left_runs(said);
+  host->take_over_left_runs(said);
   if (printer.sink != PrinterSink::none) {
     host->watcher_ = std::thread([raw = host.get()] { raw->watch_spool(); });
   }
@@ -270,82 +224,39 @@ bool PrinterHost::check_choice(Refusal* refusal, std::vector<std::string>* said)
   return true;
 }
 
-// The session folder is made under a name no other launcher looks at, locked, and only then
-// given its session name: a folder that another launcher finds unlocked is one whose launcher
-// is gone. The lock's descriptor is not inherited, so the programs do not hold it.
-bool PrinterHost::make_spool(Refusal* refusal, std::vector<std::string>* said) {
-  (void)said;
-  std::optional<fs::path> root = usable_spool_root(user_spool_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")));
-  if (!root) {
-    // A home the launcher cannot write to (a service's user, another's HOME) still prints: the
-    // runs wait under TMPDIR, where the next start of the same user looks for them too.
-    const char* tmp = std::getenv("TMPDIR");
-    root = usable_spool_root(fs::path(tmp && *tmp ? tmp : "/tmp") / ("pixelquilter-spool-" + std::to_string(getuid())));
-  }
-  if (!root) {
-    *refusal = Refusal{1, "no folder for the print spool can be made, neither in the home nor in TMPDIR"};
+bool PrinterHost::make_spool(Refusal* refusal) {
+  std::string error;
+  spool_ = PrintSpool::make(&error);
+  if (!spool_) {
+    *refusal = Refusal{1, error};
     return false;
   }
-  std::string pattern = (*root / ".new-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
-    *refusal = Refusal{1, "cannot make the print spool in " + root->string() + ": " + errno_text(errno)};
+  if (!copy_path(spool_->folder(), machine_.printer.path)) {
+    *refusal = Refusal{1, "the print spool's path is too long: " + spool_->folder().string()};
     return false;
   }
-  const fs::path fresh = pattern;
-  const fs::path session = *root / (kSessionPrefix + fresh.filename().string().substr(5));
-  spool_lock_ = open(fresh.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (spool_lock_ < 0 || flock(spool_lock_, LOCK_EX | LOCK_NB) != 0 ||
-      rename(fresh.c_str(), session.c_str()) != 0 || !copy_path(session, machine_.printer.path)) {
-    *refusal = Refusal{1, "cannot make the print spool " + session.string() + ": " + errno_text(errno)};
-    std::error_code ignored;
-    fs::remove(fresh, ignored);
-    return false;
-  }
-  spool_ = session;
   return true;
 }
 
-// Runs that a launcher killed before it passed them on are taken over: into this spool, after
-// one another, before any of this session's, to go where this session's go. A launcher with no
-// spool of its own (a print file, no printer) names them and leaves them where they are.
-void PrinterHost::adopt_left_runs(std::vector<std::string>* said) {
-  std::error_code failure;
-  int adopted = 0;
-  std::optional<fs::path> root = spool_.empty() ? user_spool_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"))
-                                                : spool_.parent_path();
-  if (!root) return;
-  for (const auto& entry : fs::directory_iterator(*root, failure)) {
-    const std::string name = entry.path().filename().string();
-    if (!name.starts_with(kSessionPrefix) || entry.path() == spool_) continue;
-    const int lock = open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (lock < 0) continue;
-    if (flock(lock, LOCK_EX | LOCK_NB) == 0) {
-      for (const SpoolRun& run : runs_in(entry.path(), true)) {
-        if (spool_.empty()) {
-          said->push_back("a print run that an earlier start left unprinted is kept in " +
-                          run.path.string());
-          continue;
-        }
-        const uint32_t number = ++machine_.printer.runs_begun;
-        const fs::path target = spool_ / spool_run_name(number, run.name.title, true);
-        if (rename(run.path.c_str(), target.c_str()) == 0) ++adopted;
-      }
-      // Only an emptied folder goes; one that keeps refused jobs stays with them.
-      if (!spool_.empty()) fs::remove(entry.path(), failure);
+// Runs that a launcher killed before it passed them on are taken over, before any of this
+// session's, to go where this session's go. A launcher with no spool of its own (a print file,
+// no printer) names them and leaves them where they are.
+void PrinterHost::take_over_left_runs(std::vector<std::string>* said) {
+  if (!spool_) {
+    for (const fs::path& run : runs_left_by_gone_launchers()) {
+      said->push_back("a print run that an earlier start left unprinted is kept in " + run.string());
     }
-    close(lock);
+    return;
   }
-  if (adopted > 0) {
-    said->push_back(std::to_string(adopted) + (adopted == 1 ? " print run" : " print runs") +
-                    " that an earlier start left unprinted " + (adopted == 1 ? "is" : "are") +
+  const int taken = spool_->take_over_left_runs(&machine_.printer.runs_begun);
+  if (taken > 0) {
+    said->push_back(std::to_string(taken) + (taken == 1 ? " print run" : " print runs") +
+                    " that an earlier start left unprinted " + (taken == 1 ? "is" : "are") +
                     " printed now");
   }
 }
 
-PrinterHost::~PrinterHost() {
-  finish();
-  if (spool_lock_ >= 0) close(spool_lock_);
-}
+PrinterHost::~PrinterHost() { finish(); }
 
 void PrinterHost::notice(const std::string& text) {
   if (settings_.notices) settings_.notices->post(text, &machine_);
@@ -371,7 +282,7 @@ void PrinterHost::tell_of_sink() {
   const uint32_t failures = printer.sink_failures.load();
   if (failures != told_failures_) {
     told_failures_ = failures;
-    const std::string where = printer.sink == PrinterSink::file ? file_path_ : spool_.string();
+    const std::string where = printer.sink == PrinterSink::file ? file_path_ : spool_->folder().string();
     notice("Printing failed: " + where + ": " + errno_text(printer.sink_errno));
   }
   const uint32_t ended = printer.file_runs_ended.load();
@@ -385,7 +296,7 @@ void PrinterHost::tell_of_sink() {
 }
 
 void PrinterHost::pass_on_runs(bool at_end) {
-  for (const SpoolRun& run : runs_in(spool_, at_end)) pass_on(run.path, run.name.title);
+  for (const SpoolRun& run : runs_in(spool_->folder(), at_end)) pass_on(run.path, run.name.title);
 }
 
 // The default queue is asked for once, at the first run: a launcher that prints nothing never
@@ -485,10 +396,9 @@ std::vector<std::string> PrinterHost::finish() {
     watcher_.join();
     tell_of_sink();
   }
-  if (!spool_.empty()) {
+  if (spool_) {
     pass_on_runs(true);
-    std::error_code ignored;
-    fs::remove(spool_, ignored);  // only when empty: refused jobs keep it
+    spool_->remove_if_empty();  // refused jobs keep it
   }
   if (machine_.printer.accepted == 0 && jobs_ == 0 && pdf_files_.empty() && refusals_.empty()) {
     return lines;

@@ -4,10 +4,8 @@
 // queue or into a PDF while the suite runs, tells the person at the screen what became of each
 // (the notice board), and says at the end where what was printed went.
 //
-// Print runs wait in a spool folder of this launcher's own inside the user's spool folder
-// ($XDG_STATE_HOME/pixelquilter/spool, else ~/.local/state/pixelquilter/spool), which it holds
-// locked while it runs: the runs a killed launcher left behind are found in an unlocked one at
-// the next start.
+// Print runs wait in the launcher's own print spool (launcher/print_spool.h) until they are
+// passed on.
 
 #include <atomic>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "launcher/print_spool.h"
 #include "launcher/printer_choice.h"
 #include "machine/machine_state.h"
 #include "monitor/notice_board.h"
@@ -32,11 +31,6 @@ struct PrinterSettings {
   std::optional<PrinterFaultChoice> fault;
   NoticeBoard* notices = nullptr;  // where the person is told of each print run
 };
-
-// $XDG_STATE_HOME/pixelquilter/spool when that is an absolute path, else
-// $HOME/.local/state/pixelquilter/spool; none without either.
-std::optional<std::filesystem::path> user_spool_folder(const char* xdg_state_home,
-                                                       const char* home);
 
 // Where the PDFs go without a print queue: "printouts" beside the drive folder.
 std::filesystem::path default_printout_folder(const std::filesystem::path& drive);
@@ -66,8 +60,8 @@ class PrinterHost {
   struct Destination;
   PrinterHost(MachineState& machine, const PrinterSettings& settings);
   bool check_choice(Refusal* refusal, std::vector<std::string>* said);
-  bool make_spool(Refusal* refusal, std::vector<std::string>* said);
-  void adopt_left_runs(std::vector<std::string>* said);
+  bool make_spool(Refusal* refusal);
+  void take_over_left_runs(std::vector<std::string>* said);
   void watch_spool();
   void pass_on_runs(bool at_end);
   void pass_on(const std::filesystem::path& run, const std::string& title);
@@ -81,8 +75,7 @@ class PrinterHost {
   PrinterSettings settings_;
   std::string file_path_;  // the file sink, its links resolved
   std::unique_ptr<Destination> destination_;  // spooled runs: where they go; null until known
-  std::filesystem::path spool_;
-  int spool_lock_ = -1;
+  std::unique_ptr<PrintSpool> spool_;  // spooled runs only
   std::thread watcher_;
   std::atomic<bool> stopping_{false};
   uint32_t told_file_runs_ = 0;
