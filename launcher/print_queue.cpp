@@ -70,8 +70,8 @@ QueueAnswer look_up_print_queue(const std::string& queue, std::chrono::milliseco
   return answer;
 }
 
-std::optional<std::string> submit_print_job(const std::string& file, const std::string& queue,
-                                            const std::string& title, bool raw) {
+JobAnswer submit_print_job(const std::string& file, const std::string& queue,
+                           const std::string& title, bool raw) {
   std::vector<std::string> arguments = {"lp", "-s", "-t", title.empty() ? "Pixelquilter" : title,
                                         "-o", raw ? "raw" : "document-format=text/plain"};
   if (!queue.empty()) {
@@ -79,13 +79,13 @@ std::optional<std::string> submit_print_job(const std::string& file, const std::
     arguments.push_back(queue);
   }
   CommandResult result = run_command(arguments, file, kPlainLocale, kLongestSubmission);
-  if (!result.started) return "lp could not be run: " + result.output;
-  if (result.timed_out) return "lp did not answer within 30 seconds";
+  if (!result.started) return JobAnswer{false, false, "lp could not be run: " + result.output};
+  if (result.timed_out) return JobAnswer{false, true, "the print server did not answer within 30 seconds"};
   if (result.status != 0) {
     std::string said = trimmed(result.output);
-    return said.empty() ? "lp ended with status " + std::to_string(result.status) : said;
+    return JobAnswer{false, false, said.empty() ? "lp ended with status " + std::to_string(result.status) : said};
   }
-  return std::nullopt;
+  return JobAnswer{true, false, ""};
 }
 
 }  // namespace pq

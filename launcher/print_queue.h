@@ -26,10 +26,15 @@ QueueAnswer default_print_queue(std::chrono::milliseconds limit = kQueueQuestion
 QueueAnswer look_up_print_queue(const std::string& queue,
                                 std::chrono::milliseconds limit = kQueueQuestionLimit);
 
+struct JobAnswer {
+  bool taken = false;
+  bool timed_out = false;  // the print server did not answer
+  std::string why;         // not taken: why not, in lp's own words where it gave any
+};
+
 // Hands the file to `lp` as one job on the queue (the default queue when `queue` is empty),
 // titled `title`: as plain text for CUPS to lay out, or raw, passed to the printer as it is.
-// Empty when lp took it; otherwise why not, in lp's own words where it gave any.
-std::optional<std::string> submit_print_job(const std::string& file, const std::string& queue,
-                                            const std::string& title, bool raw);
+JobAnswer submit_print_job(const std::string& file, const std::string& queue,
+                           const std::string& title, bool raw);
 
 }  // namespace pq

@@ -342,14 +342,26 @@ void PrinterHost::pass_on(const fs::path& run, const std::string& title) {
   notice("Printed " + shown_title(title) + " to " + went_to);
 }
 
+// A print server that stalled once is not waited for again: the runs after it are kept at once,
+// so that the launcher's end does not wait half a minute for each.
+std::optional<std::string> PrinterHost::submit(const fs::path& file, const std::string& queue,
+                                               const std::string& title, bool raw) {
+  if (server_stalled_) return std::string("the print server did not answer before");
+  JobAnswer answer = submit_print_job(file.string(), queue, job_title(title), raw);
+  if (answer.taken) {
+    ++jobs_;
+    return std::nullopt;
+  }
+  server_stalled_ = answer.timed_out;
+  return answer.why;
+}
+
 std::optional<std::string> PrinterHost::deliver(const std::string& bytes, const fs::path& run,
                                                 const std::string& title, std::string* went_to) {
   const Destination& where = destination();
   if (where.kind == Destination::Kind::raw_queue) {
-    std::optional<std::string> refusal = submit_print_job(run.string(), where.queue, job_title(title), true);
-    if (!refusal) ++jobs_;
     *went_to = where.shown();
-    return refusal;
+    return submit(run, where.queue, title, true);
   }
   if (where.kind == Destination::Kind::queue) {
     fs::path text = run;
@@ -359,10 +371,9 @@ std::optional<std::string> PrinterHost::deliver(const std::string& bytes, const 
       out << printout_unicode_text(bytes);
       if (!out.flush()) return "cannot write " + text.string();
     }
-    std::optional<std::string> refusal = submit_print_job(text.string(), where.queue, job_title(title), false);
+    std::optional<std::string> refusal = submit(text, where.queue, title, false);
     std::error_code ignored;
     fs::remove(text, ignored);
-    if (!refusal) ++jobs_;
     *went_to = where.shown();
     return refusal;
   }

@@ -67,6 +67,8 @@ class PrinterHost {
   void pass_on(const std::filesystem::path& run, const std::string& title);
   std::optional<std::string> deliver(const std::string& bytes, const std::filesystem::path& run,
                                      const std::string& title, std::string* went_to);
+  std::optional<std::string> submit(const std::filesystem::path& file, const std::string& queue,
+                                    const std::string& title, bool raw);
   const Destination& destination();
   void tell_of_sink();
   void notice(const std::string& text);
@@ -81,6 +83,7 @@ class PrinterHost {
   uint32_t told_file_runs_ = 0;
   uint32_t told_failures_ = 0;
   int jobs_ = 0;
+  bool server_stalled_ = false;
   std::vector<std::string> pdf_files_;
   std::vector<std::string> refusals_;
   std::mutex finish_mutex_;
