@@ -72,7 +72,6 @@ PrinterPort::~PrinterPort() {
 // earlier runs printed stays.
 bool PrinterPort::open_sink() {
   PrinterState& printer = machine_.printer;
-  refusal_told_ = false;
   if (printer.sink == PrinterSink::file) {
     // The launcher resolved the path's links when it chose it; a link put in its place later
     // (a poster named like the print file, made a link into another folder) is not followed.
@@ -128,13 +127,15 @@ uint8_t PrinterPort::print_character(uint8_t code) {
 }
 
 void PrinterPort::end_run() {
+  const bool refused = refusal_told_;
+  refusal_told_ = false;
   if (fd_ < 0) return;
   close(fd_);
   fd_ = -1;
   PrinterState& printer = machine_.printer;
   if (run_ == 0) {
     // A run the file refused has been told as that, not as printed.
-    if (!refusal_told_) {
+    if (!refused) {
       std::snprintf(printer.file_run_title, sizeof printer.file_run_title, "%s", title_.c_str());
       printer.file_runs_ended.fetch_add(1);
     }

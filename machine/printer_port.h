@@ -69,7 +69,8 @@ class PrinterPort {
   int fd_ = -1;
   uint32_t run_ = 0;  // the spool run being written, 0 for none
   std::string title_;  // of the next run, or of the run being written
-  bool refusal_told_ = false;  // this run's first refusal has been told to the launcher
+  bool refusal_told_ = false;  // this run's first refusal has been told to the launcher (a run
+                               // whose sink would not open is told once too)
 };
 
 }  // namespace pq
