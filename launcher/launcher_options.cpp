@@ -243,8 +243,9 @@ Options:
                     server that does not answer within 2 seconds is named, and what is
                     printed waits for it. Runs wait in ~/.local/state/pixelquilter/spool
                     until they are passed on; runs a killed launcher left there are
-                    printed at the next start. The window's title says what became of
-                    each run; at the end the launcher says where what was printed went.
+                    printed at the next start. The window's title and the terminal's
+                    status line say what became of each run; at the end the launcher
+                    says where what was printed went.
   --printer-fault KIND@N
                     the printer takes N characters over the whole run, then answers every
                     further one with KIND: timeout, fault or paper (out of paper)
