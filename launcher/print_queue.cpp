@@ -72,8 +72,14 @@ QueueAnswer look_up_print_queue(const std::string& queue, std::chrono::milliseco
 
 JobAnswer submit_print_job(const std::string& file, const std::string& queue,
                            const std::string& title, bool raw) {
-  std::vector<std::string> arguments = {"lp", "-s", "-t", title.empty() ? "Pixelquilter" : title,
-                                        "-o", raw ? "raw" : "document-format=text/plain"};
+  std::vector<std::string> arguments = {"lp", "-s", "-t", title.empty() ? "Pixelquilter" : title};
+  if (raw) {
+    arguments.insert(arguments.end(), {"-o", "raw"});
+  } else {
+    // CUPS's text filter prints 10 characters to the inch inside quarter-inch margins, which
+    // leaves 77 columns on A4; at 10.5 the printer's 80 fit on A4 and on Letter alike.
+    arguments.insert(arguments.end(), {"-o", "document-format=text/plain", "-o", "cpi=10.5"});
+  }
   if (!queue.empty()) {
     arguments.push_back("-d");
     arguments.push_back(queue);

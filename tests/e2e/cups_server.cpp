@@ -167,13 +167,14 @@ bool CupsServer::add_capture_queue(const std::string& name, std::string* why) {
   return add_queue(name, {}, why);
 }
 
-bool CupsServer::add_pdf_capture_queue(const std::string& name, std::string* why) {
+bool CupsServer::add_pdf_capture_queue(const std::string& name, const std::string& paper,
+                                       std::string* why) {
   const fs::path driver = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
   if (!fs::exists(driver) || !fs::exists("/usr/lib/cups/filter/texttopdf")) {
     *why = "no generic PDF printer driver (Debian's cups-filters is not installed)";
     return false;
   }
-  return add_queue(name, {"-P", driver.string()}, why);
+  return add_queue(name, {"-P", driver.string(), "-o", "PageSize=" + paper}, why);
 }
 
 std::vector<std::string> CupsServer::captured_jobs(size_t count,

@@ -32,8 +32,9 @@ class CupsServer {
   std::string server_variable() const;
   // A raw queue, enabled and accepting, whose jobs are captured. False, with `why`, on failure.
   bool add_capture_queue(const std::string& name, std::string* why);
-  // The same with the generic PDF printer's driver: its jobs are captured as PDF.
-  bool add_pdf_capture_queue(const std::string& name, std::string* why);
+  // The same with the generic PDF printer's driver and that paper (A4, Letter): its jobs are
+  // captured as PDF.
+  bool add_pdf_capture_queue(const std::string& name, const std::string& paper, std::string* why);
   // The jobs captured so far on every queue, oldest first; waits at most `longest` for `count`.
   std::vector<std::string> captured_jobs(size_t count, std::chrono::milliseconds longest) const;
 

@@ -556,19 +556,14 @@ TEST(Launcher, AProgramWithNoMachineSaysHowToStartTheSuite) {
 
 const std::string kStandInLine = "Printed by the stand-in\r\n";
 
-// A PDF's text as pdftotext reads it; pages end with a form feed. `printout`: read as the
-// launcher's own printouts are laid out (10 characters to the inch from the print's left edge
-// a quarter inch in), so that every column comes back where it was printed; else pdftotext's
-// own layout. Empty when the PDF cannot be read.
-std::string text_of_pdf(const fs::path& pdf, bool printout) {
+// A PDF's text as pdftotext reads it; pages end with a form feed. Read at a fixed pitch of
+// `characters_per_inch` from the print's left edge a quarter inch in, as the launcher's own
+// printouts (10) and CUPS's text filter (as the launcher asks it, 10.5) lay it out, so that
+// every column comes back where it was printed. Empty when the PDF cannot be read.
+std::string text_of_pdf(const fs::path& pdf, double characters_per_inch = 10) {
   ProcessSpec spec;
-  spec.arguments = {"/usr/bin/pdftotext"};
-  if (printout) {
-    spec.arguments.insert(spec.arguments.end(),
-                          {"-fixed", "7.2", "-r", "72", "-x", "18", "-y", "0", "-W", "576", "-H", "792"});
-  } else {
-    spec.arguments.push_back("-layout");
-  }
+  spec.arguments = {"/usr/bin/pdftotext", "-fixed", std::to_string(72 / characters_per_inch), "-r", "72",
+                    "-x", "18", "-y", "0", "-W", "577", "-H", "842"};
   spec.arguments.insert(spec.arguments.end(), {pdf.string(), "-"});
   spec.folder = pdf.parent_path();
   spec.environment = {"LC_ALL=C.UTF-8"};
@@ -702,12 +697,12 @@ TEST(Printing, PdfGivesAPrintoutOfItsOwnForEachPosterPrinted) {
                                ": CAT.pdf, TALL.pdf, CAT-2.pdf\n");
 
   const std::string printed = read_host_file(kCases / "print_poster" / "expected-files" / "printed.txt");
-  const auto cat = pages_of(text_of_pdf(printouts / "CAT.pdf", true));
-  ASSERT_EQ(cat.size(), 1u) << text_of_pdf(printouts / "CAT.pdf", true);
+  const auto cat = pages_of(text_of_pdf(printouts / "CAT.pdf"));
+  ASSERT_EQ(cat.size(), 1u) << text_of_pdf(printouts / "CAT.pdf");
   EXPECT_EQ(cat[0], printed_lines(printed));
-  EXPECT_EQ(text_of_pdf(printouts / "CAT-2.pdf", true), text_of_pdf(printouts / "CAT.pdf", true));
+  EXPECT_EQ(text_of_pdf(printouts / "CAT-2.pdf"), text_of_pdf(printouts / "CAT.pdf"));
 
-  const auto tall = pages_of(text_of_pdf(printouts / "TALL.pdf", true));
+  const auto tall = pages_of(text_of_pdf(printouts / "TALL.pdf"));
   ASSERT_EQ(tall.size(), 2u) << "101 lines: 66 on the first page, 35 on the second";
   EXPECT_EQ(tall[0].size(), 66u);
   EXPECT_EQ(tall[1].back(), "  * 100");
@@ -761,7 +756,7 @@ TEST(Printing, WithoutAQueueEachRunIsAPdfBesideTheDrive) {
   EXPECT_EQ(printed.status, 0) << printed.errors;
   const fs::path printouts = scratch.root() / "printouts";
   EXPECT_EQ(files_in(printouts), (std::set<std::string>{"printout.pdf", "printout-2.pdf"}));
-  EXPECT_EQ(pages_of(text_of_pdf(printouts / "printout.pdf", true)),
+  EXPECT_EQ(pages_of(text_of_pdf(printouts / "printout.pdf")),
             (std::vector<std::vector<std::string>>{{"Printed by the stand-in", "Printed by the stand-in"}}));
   EXPECT_EQ(printed.errors, "pixelquilter: what was printed is in 2 PDF files in " + printouts.string() +
                                 ": printout.pdf, printout-2.pdf\n");
@@ -843,7 +838,7 @@ TEST(Printing, RunsAKilledLauncherLeftArePrintedAtTheNextStart) {
   ProcessResult result = run_launcher(scratch, {"--keys", "-", "--printer", "pdf:" + printouts.string()}, "q");
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(files_in(printouts), (std::set<std::string>{"CAT.pdf", "DOG.pdf"}));
-  EXPECT_EQ(pages_of(text_of_pdf(printouts / "DOG.pdf", true)),
+  EXPECT_EQ(pages_of(text_of_pdf(printouts / "DOG.pdf")),
             (std::vector<std::vector<std::string>>{{"being printed"}}));
   EXPECT_NE(result.errors.find("2 print runs that an earlier start left unprinted are printed now"),
             std::string::npos) << result.errors;
@@ -907,7 +902,7 @@ TEST(Printing, ALauncherEndedByASignalHandsItsRunsOverFirst) {
     EXPECT_TRUE(WIFEXITED(status)) << signal_number << ": the signal ended the launcher on the spot";
     EXPECT_EQ(WEXITSTATUS(status), 128 + signal_number) << read_host_file(errors);
     EXPECT_EQ(read_host_file(errors), "pixelquilter: what was printed is in " + (printouts / "printout.pdf").string() + "\n");
-    EXPECT_EQ(pages_of(text_of_pdf(printouts / "printout.pdf", true)),
+    EXPECT_EQ(pages_of(text_of_pdf(printouts / "printout.pdf")),
               (std::vector<std::vector<std::string>>{{"Printed by the stand-in"}}));
   }
 }
@@ -924,7 +919,8 @@ class PrintQueue : public ::testing::Test {
     cups_ = CupsServer::start(scratch_.root() / "cups", &why);
     PQ_REQUIRE_SETUP(cups_, why);
     PQ_REQUIRE_SETUP(cups_->add_capture_queue("capture", &why), why);
-    PQ_REQUIRE_SETUP(cups_->add_pdf_capture_queue("office", &why), why);
+    // A4, the narrower paper: the printer's 80 columns must fit on it.
+    PQ_REQUIRE_SETUP(cups_->add_pdf_capture_queue("office", "A4", &why), why);
     scratch_.install("PQMENU.EXE", path_of(first_program()));
   }
 
@@ -1046,9 +1042,7 @@ TEST_F(MenuPrintQueue, APosterPrintedOnAPdfPrinterComesOutAsItsLines) {
   auto pages_printed = [&](size_t job) {
     const fs::path pdf = scratch_.root() / ("job" + std::to_string(job) + ".pdf");
     std::ofstream(pdf, std::ios::binary) << captured[job];
-    // CUPS's text filter prints at 10 characters to the inch a quarter inch in, as the
-    // launcher's own printouts do.
-    return pages_of(text_of_glyph_numbers(text_of_pdf(pdf, true)));
+    return pages_of(text_of_glyph_numbers(text_of_pdf(pdf, 10.5)));
   };
   auto stars_blank = [](std::vector<std::string> lines) {
     for (std::string& line : lines) {
