@@ -25,8 +25,10 @@ packages=(
   libxtst-dev
   libncurses-dev tmux
   # LPT1 on the system's print queue goes through CUPS's lp; the printing tests run a cupsd of
-  # their own.
-  cups-client cups-daemon
+  # their own, with cups-filters' text filter and generic PDF printer driver, and read the PDFs
+  # back with poppler's pdftotext. PDF printouts are drawn with cairo in DejaVu Sans Mono.
+  cups-client cups-daemon cups-filters poppler-utils
+  libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
   # The tests of a failing disk serve one through FUSE.
   libfuse3-dev
   # The fuzzers are built with clang and its libFuzzer.

@@ -78,7 +78,10 @@ std::unique_ptr<FileChannel> DiskFiles::open_on_disk(const FileTarget& target, A
   if (access == Access::input) {
     std::optional<VisibleFile> found = find_file(folder, name);
     if (!found) raise_error(kFileNotFound);
-    return open_disk_input(found->path);
+    std::unique_ptr<FileChannel> input = open_disk_input(found->path);
+    // What is printed while it is open is printed from it: the launcher names the print after it.
+    printer_.printing_from(std::filesystem::path(found->path).filename().string());
+    return input;
   }
   refuse_second_opening(target);
   std::optional<VisibleFile> old_file = find_file(folder, name);
@@ -165,6 +168,7 @@ void DiskFiles::close_files() {
     }
   }
   files_.clear();
+  printer_.printing_from("");
   if (first_failure) raise_error(*first_failure);
 }
 

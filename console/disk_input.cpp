@@ -1,5 +1,6 @@
 // A disk file open for input, read one 128-byte record at a time.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,10 @@ class DiskRecords final : public ByteSource {
       if (errno == ENOENT) raise_error(kFileNotFound);
       raise_host_error(std::system_error(errno, std::generic_category()), DiskAction::read);
     }
+    // DOS took a file's size from its directory entry when the file was opened: what is written
+    // to it while it is read (a file printed into itself) is not read, so the reading ends.
+    struct stat status {};
+    if (fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) size_at_open_ = status.st_size;
     load_next_records();
   }
   ~DiskRecords() override { close(fd_); }
@@ -53,8 +58,11 @@ class DiskRecords final : public ByteSource {
   // the reader reaches the record that could not be read: the next load starts there.
   void load_next_records() {
     size_t got = 0;
-    while (got < kBatchSize) {
-      ssize_t n = pread(fd_, records_.data() + got, kBatchSize - got, next_offset_ + static_cast<off_t>(got));
+    const off_t left = size_at_open_ < 0 ? static_cast<off_t>(kBatchSize)
+                                         : std::max<off_t>(0, size_at_open_ - next_offset_);
+    const size_t wanted = std::min(kBatchSize, static_cast<size_t>(std::min<off_t>(left, kBatchSize)));
+    while (got < wanted) {
+      ssize_t n = pread(fd_, records_.data() + got, wanted - got, next_offset_ + static_cast<off_t>(got));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         const size_t whole = got / kRecordSize * kRecordSize;
@@ -77,6 +85,7 @@ class DiskRecords final : public ByteSource {
   size_t position_ = 0;
   size_t loaded_ = 0;  // whole records; 0 once the disk has no more
   off_t next_offset_ = 0;
+  off_t size_at_open_ = -1;  // -1: not a plain file, read until it ends
 };
 
 class DiskInput : public FileChannel {

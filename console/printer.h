@@ -2,6 +2,8 @@
 // The printer as a program sees it: lines of text on LPT1, broken at the printer's width of 80,
 // each character's status tested as it is sent.
 
+#include <string>
+
 #include "console/text.h"
 #include "machine/machine_state.h"
 #include "machine/printer_port.h"
@@ -26,6 +28,8 @@ class Printer {
   bool printer_present() const { return present_; }
   // The column the next character lands in, from 0.
   int printer_column() const { return column_; }
+  // The file that what is printed next comes from (its DOS name; empty for none).
+  void printing_from(const std::string& name) { port_.set_next_title(name); }
   // Ends the print run: at a restart, a start of another program and every end.
   void end_print_run() { port_.end_run(); }
 

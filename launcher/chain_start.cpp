@@ -45,6 +45,10 @@ struct ChildStreams {
                                  int report) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != launcher) _exit(127);
+  // The launcher blocks the signals that end it for a thread of its own; a program gets them.
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   // A group of its own: the launcher ends the chain with everything its programs started.
   setpgid(0, 0);
   int failure = 0;

@@ -68,8 +68,20 @@ CommandResult run_command(const std::vector<std::string>& arguments, const std::
                                    O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, output_pipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, output_pipe[1], 2);
+  // The command starts with no signal blocked and none ignored, whatever the launcher's
+  // threads block for themselves.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t all;
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  const int failure = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int failure = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(output_pipe[1]);
   if (failure != 0) {

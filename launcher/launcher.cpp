@@ -1,8 +1,14 @@
 #include "launcher/launcher.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <system_error>
 
 #include "host/disk_drives.h"
@@ -10,6 +16,7 @@
 #include "monitor/host_folder.h"
 #include "launcher/chain_start.h"
 #include "launcher/drive_folder.h"
+#include "launcher/ending_signals.h"
 #include "launcher/launcher_options.h"
 #include "launcher/monitor_choice.h"
 #include "launcher/printer_host.h"
@@ -76,6 +83,53 @@ bool mount_drives(const LauncherOptions& options, std::string* error) {
   return true;
 }
 
+// The launcher's last words (where what was printed went) are said once, by whoever ends it
+// first: the main thread after the monitor, or the thread that took an ending signal. The
+// signal's thread says them and ends the process while it holds the lock, so a main thread that
+// comes second waits for that end instead of leaving before the words are out.
+class LastWords {
+ public:
+  void set_printer(PrinterHost* printer) {
+    std::lock_guard lock(mutex_);
+    printer_ = printer;
+  }
+  void set_chain(pid_t chain) { chain_.store(chain); }
+
+  void say() {
+    std::lock_guard lock(mutex_);
+    say_locked();
+  }
+
+  // SIGINT, SIGTERM or SIGHUP: the programs are ended, the print runs handed over, and the
+  // launcher ends with 128 and the signal's number.
+  [[noreturn]] void end_by_signal(int number) {
+    std::lock_guard lock(mutex_);
+    if (const pid_t chain = chain_.load(); chain > 0) {
+      kill(-chain, SIGKILL);
+      // The first program's end, without reaping it (the monitor's ProgramChain does): once it
+      // is gone, nothing writes to the print runs any more.
+      siginfo_t info{};
+      while (waitid(P_PID, static_cast<id_t>(chain), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+      }
+    }
+    say_locked();
+    std::fflush(stderr);
+    _exit(128 + number);
+  }
+
+ private:
+  void say_locked() {
+    if (said_ || printer_ == nullptr) return;
+    said_ = true;
+    for (const std::string& line : printer_->finish()) std::fprintf(stderr, "pixelquilter: %s\n", line.c_str());
+  }
+
+  std::mutex mutex_;
+  PrinterHost* printer_ = nullptr;
+  std::atomic<pid_t> chain_{0};
+  bool said_ = false;
+};
+
 }  // namespace
 
 int run_launcher(const std::vector<std::string>& arguments) {
@@ -103,11 +157,29 @@ int run_launcher(const std::vector<std::string>& arguments) {
   if (!program) return fail(kUsageStatus, error);
   std::optional<SharedMachine> machine = SharedMachine::create(&error);
   if (!machine) return fail(1, "cannot make the machine: " + error);
-  PrinterChoice printer_choice = options.printer ? *options.printer : default_printer_choice(*drive);
-  std::unique_ptr<PrinterHost> printer =
-      PrinterHost::start(machine->state(), printer_choice, options.printer_fault, &error);
-  if (!printer) return fail(1, error);
-  std::unique_ptr<Monitor> monitor = make_monitor(*kind, options, *drive, machine->state(), &error);
+  // Before any thread starts, so that every thread leaves the signals to the one that waits
+  // for them. The terminal monitor takes them itself, to give the terminal back first.
+  static LastWords last_words;
+  std::unique_ptr<EndingSignals> signals;
+  if (*kind != MonitorKind::terminal) {
+    signals = EndingSignals::start([](int number) { last_words.end_by_signal(number); });
+  }
+  NoticeBoard notices;
+  PrinterHost::Refusal refusal;
+  std::vector<std::string> said;
+  std::unique_ptr<PrinterHost> printer = PrinterHost::start(
+      machine->state(), PrinterSettings{options.printer, *drive, options.printer_fault, &notices},
+      &refusal, &said);
+  for (const std::string& line : said) std::fprintf(stderr, "pixelquilter: %s\n", line.c_str());
+  if (!printer) return fail(refusal.status, refusal.message);
+  last_words.set_printer(printer.get());
+  // Every way out from here says them: the runs a killed launcher left and were taken over go
+  // out even when no program runs.
+  struct SayAtEnd {
+    ~SayAtEnd() { last_words.say(); }
+  } say_at_end;
+  std::unique_ptr<Monitor> monitor =
+      make_monitor(*kind, options, *drive, machine->state(), &notices, &error);
   if (!monitor) return fail(kUsageStatus, error);
   std::optional<ProgramChain> chain =
       start_chain(*program, *drive, machine->fd(), monitor->chain_output(), &error);
@@ -116,9 +188,17 @@ int run_launcher(const std::vector<std::string>& arguments) {
     monitor.reset();
     return fail(1, error);
   }
-  int status = monitor->watch(*chain);
+  last_words.set_chain(chain->pid());
+  int status = 0;
+  try {
+    status = monitor->watch(*chain);
+  } catch (...) {
+    chain->terminate();
+    throw;
+  }
   chain->terminate();
-  for (const std::string& line : printer->finish()) std::fprintf(stderr, "pixelquilter: %s\n", line.c_str());
+  // The monitor's end (the terminal given back) comes before the last words.
+  monitor.reset();
   return status;
 }
 

@@ -134,7 +134,7 @@ class OptionReader {
     } else if (name == "--printer") {
       options_.printer = printer_choice_named(value);
       if (!options_.printer) {
-        error_ = UsageError{"--printer is file:PATH, lp, lp:QUEUE or none, not \"" + value + "\""};
+        error_ = UsageError{"--printer is lp, lp:QUEUE, lp-raw, lp-raw:QUEUE, pdf:FOLDER, file:PATH or none, not \"" + value + "\""};
       }
     } else if (name == "--printer-fault") {
       options_.printer_fault = printer_fault_named(value);
@@ -221,12 +221,31 @@ Options:
                     as it is typed, with <dump NAME> wherever a screenshot (F12 in the
                     window, PQSHOT01 ...) or a dump ()" + std::string(kTerminalDumpKey) + R"( in the terminal, shot01 ...)
                     was taken; pixelquilter --keys FILE --dump DIR plays it again headless
-  --printer WHERE   what LPT1 is. file:PATH appends everything printed to PATH; lp prints
-                    each print run as one raw job on the default CUPS queue, lp:QUEUE on
-                    that queue (through the lp command); none gives the machine no printer
-                    port, so printing is "Device Unavailable". By default lp when the
-                    system has a default print queue, else file:LPT1.TXT in the drive
-                    folder. At the end the launcher says where what was printed went.
+  --printer WHERE   what LPT1 is; each print run (a poster printed from the menu) is one
+                    job or file:
+                    lp        the default CUPS queue, as text: CUPS lays it out for what
+                              the printer takes (PDF, raster, PostScript); the one to use
+                              for any printer of today
+                    lp:QUEUE  that queue, the same way
+                    lp-raw, lp-raw:QUEUE
+                              the run's bytes as they are, code page 437 and CR LF, for
+                              a line printer or one that really takes plain text
+                    pdf:FOLDER
+                              a PDF of each run in FOLDER, named after the poster
+                              (CAT.pdf, CAT-2.pdf, ...): a dot-matrix listing of 80
+                              columns and 66 lines a page on US Letter
+                    file:PATH appends the run's bytes to PATH
+                    none      no printer port: printing is "Device Unavailable"
+                    By default the system's default queue as lp, asked for when
+                    something is first printed, else a PDF of each run in the folder
+                    "printouts" beside the drive folder. A queue, a folder or a file
+                    given here that cannot be used ends the launcher at start; a print
+                    server that does not answer within 2 seconds is named, and what is
+                    printed waits for it. Runs wait in ~/.local/state/pixelquilter/spool
+                    until they are passed on; runs a killed launcher left there are
+                    printed at the next start. The window's title and the terminal's
+                    status line say what became of each run; at the end the launcher
+                    says where what was printed went.
   --printer-fault KIND@N
                     the printer takes N characters over the whole run, then answers every
                     further one with KIND: timeout, fault or paper (out of paper)
@@ -249,9 +268,10 @@ Escape and the key at once, as terminals send it. )" + std::string(kTerminalBrea
 
 Exit status: 0 when the key script was played out or the programs ended with 0; the programs'
 own status when they ended otherwise; 124 on the timeout; 3 when a screen dump could not be
-written, however the run ended; 2 for a wrong command line, a key script error or one longer
-than 1 MiB, a folder or file that cannot be used, a monitor that cannot work here, or when
-nothing can show the suite.
+written, however the run ended; 128 and the signal's number when SIGINT, SIGTERM or SIGHUP
+ended the launcher (what was printed is passed on first); 2 for a wrong command line, a key
+script error or one longer than 1 MiB, a folder, file or print queue that cannot be used, a
+monitor that cannot work here, or when nothing can show the suite.
 )";
 }
 

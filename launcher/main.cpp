@@ -6,6 +6,15 @@
 #include "launcher/launcher.h"
 #include "launcher/standard_descriptors.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig, which finds the PDF printouts' font, loses a few hundred bytes of its
+// configuration once per process while it parses it; a sanitized build reports that leak as the
+// launcher's own at its end.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Standard error is the launcher's own words; the count of suppressed leaks is not among them.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 int main(int argc, char** argv) {
   pq::open_closed_standard_descriptors();
   try {

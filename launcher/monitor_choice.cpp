@@ -43,9 +43,10 @@ std::shared_ptr<SessionKeys> make_session(const LauncherOptions& options, Machin
 
 std::unique_ptr<Monitor> make_window(const LauncherOptions& options,
                                      const std::filesystem::path& drive, MachineState& machine,
-                                     std::string* error) {
+                                     const NoticeBoard* notices, std::string* error) {
   WindowOptions settings;
   settings.drive_folder = drive.string();
+  settings.notices = notices;
   settings.session = make_session(options, machine, error);
   if (!settings.session) return nullptr;
   try {
@@ -57,11 +58,11 @@ std::unique_ptr<Monitor> make_window(const LauncherOptions& options,
 }
 
 std::unique_ptr<Monitor> make_terminal(const LauncherOptions& options, MachineState& machine,
-                                       std::string* error) {
+                                       const NoticeBoard* notices, std::string* error) {
   std::shared_ptr<SessionKeys> session = make_session(options, machine, error);
   if (!session) return nullptr;
   try {
-    return std::make_unique<TerminalMonitor>(machine, std::move(session));
+    return std::make_unique<TerminalMonitor>(machine, std::move(session), notices);
   } catch (const TerminalUnavailable& unavailable) {
     *error = std::string("cannot show the suite in the terminal: ") + unavailable.what();
     return nullptr;
@@ -94,11 +95,11 @@ std::optional<MonitorKind> choose_monitor_here(const LauncherOptions& options) {
 
 std::unique_ptr<Monitor> make_monitor(MonitorKind kind, const LauncherOptions& options,
                                       const std::filesystem::path& drive, MachineState& machine,
-                                      std::string* error) {
+                                      const NoticeBoard* notices, std::string* error) {
   switch (kind) {
     case MonitorKind::headless: return make_headless(options, machine, error);
-    case MonitorKind::window: return make_window(options, drive, machine, error);
-    case MonitorKind::terminal: return make_terminal(options, machine, error);
+    case MonitorKind::window: return make_window(options, drive, machine, notices, error);
+    case MonitorKind::terminal: return make_terminal(options, machine, notices, error);
   }
   *error = "no such monitor";
   return nullptr;

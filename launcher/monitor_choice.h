@@ -8,6 +8,7 @@
 
 #include "launcher/launcher_options.h"
 #include "monitor/monitor.h"
+#include "monitor/notice_board.h"
 
 namespace pq {
 
@@ -34,10 +35,11 @@ std::optional<MonitorKind> choose_monitor_here(const LauncherOptions& options);
 extern const char* const kNothingCanShow;
 
 // The monitor of that kind on the machine, made ready before any program runs; `drive` is the
-// drive folder (the window saves its screenshots there). Empty with `error` set when it cannot
-// be made, or when this build has no monitor of that kind.
+// drive folder (the window saves its screenshots there); `notices` the launcher's news for the
+// person (what became of a print run), which the window and the terminal show. Empty with
+// `error` set when it cannot be made, or when this build has no monitor of that kind.
 std::unique_ptr<Monitor> make_monitor(MonitorKind kind, const LauncherOptions& options,
                                       const std::filesystem::path& drive, MachineState& machine,
-                                      std::string* error);
+                                      const NoticeBoard* notices, std::string* error);
 
 }  // namespace pq

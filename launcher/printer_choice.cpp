@@ -1,6 +1,7 @@
 #include "launcher/printer_choice.h"
 
 #include <charconv>
+#include <utility>
 
 namespace pq {
 namespace {
@@ -28,12 +29,20 @@ std::optional<PrinterFault> fault_named(const std::string& name) {
 
 std::optional<PrinterChoice> printer_choice_named(const std::string& text) {
   if (text == "none") return PrinterChoice{PrinterChoice::Kind::none, "", ""};
-  if (text == "lp") return PrinterChoice{PrinterChoice::Kind::queue, "", ""};
-  if (text.starts_with("lp:") && is_queue_name(text.substr(3))) {
-    return PrinterChoice{PrinterChoice::Kind::queue, "", text.substr(3)};
+  for (const auto& [prefix, kind] : {std::pair{"lp", PrinterChoice::Kind::queue},
+                                      std::pair{"lp-raw", PrinterChoice::Kind::raw_queue}}) {
+    const std::string named = std::string(prefix) + ":";
+    if (text == prefix) return PrinterChoice{kind, "", ""};
+    if (text.starts_with(named) && is_queue_name(text.substr(named.size()))) {
+      return PrinterChoice{kind, "", text.substr(named.size())};
+    }
   }
-  if (text.starts_with("file:") && text.size() > 5) {
-    return PrinterChoice{PrinterChoice::Kind::file, text.substr(5), ""};
+  for (const auto& [prefix, kind] : {std::pair{"file:", PrinterChoice::Kind::file},
+                                      std::pair{"pdf:", PrinterChoice::Kind::pdf}}) {
+    const std::string named = prefix;
+    if (text.starts_with(named) && text.size() > named.size()) {
+      return PrinterChoice{kind, text.substr(named.size()), ""};
+    }
   }
   return std::nullopt;
 }

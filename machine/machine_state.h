@@ -23,9 +23,11 @@ inline constexpr int kMaxPixelColumns = 640;
 // refuses the next key with a beep.
 inline constexpr int kKeyBufferSlots = 16;
 inline constexpr uint32_t kMachineMagic = 0x51505043;  // "CPPQ"
-inline constexpr uint32_t kMachineLayoutVersion = 3;
+inline constexpr uint32_t kMachineLayoutVersion = 4;
 // Room for an absolute host path in the printer port's state.
 inline constexpr int kPrinterPathBytes = 4096;
+// A print run's title: the DOS name of the file it was printed from, NUL-terminated.
+inline constexpr int kPrintTitleBytes = 16;
 
 enum class VideoMode : uint8_t {
   text40 = 0,       // 40 x 25 text
@@ -103,9 +105,17 @@ struct PrinterState {
   uint32_t accepted;
   // Print runs begun on the spool since power-on; numbers the runs' files in printing order.
   uint32_t runs_begun;
-  // Futex word: bumped when a program has handed a print run over (and by the launcher when it
-  // stops); the launcher, which passes the runs on to the print queue, sleeps on it.
+  // Futex word: bumped when a program has handed a print run over or the sink refused a
+  // character (and by the launcher when it stops); the launcher, which passes the runs on and
+  // tells the person what became of them, sleeps on it.
   std::atomic<uint32_t> runs_handed_over;
+  // The file sink: the runs ended, and the title of the last one.
+  std::atomic<uint32_t> file_runs_ended;
+  char file_run_title[kPrintTitleBytes];
+  // Refusals of the sink (a write or an open the host refused), and the host's errno for the
+  // last one.
+  std::atomic<uint32_t> sink_failures;
+  int32_t sink_errno;
 };
 
 struct MachineState {

@@ -4,6 +4,7 @@
 // print queue's spool, or no port at all), and the fault the launcher may have set.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "machine/machine_state.h"
@@ -27,9 +28,17 @@ bool printer_port_present(const MachineState& machine);
 // and 3).
 uint8_t fault_status(PrinterFault fault);
 
-// The spool file of print run `number`: "run-000001.part" while it is written, ".prn" once it
-// has been handed over.
-std::string spool_run_name(uint32_t number, bool handed_over);
+// The spool file of print run `number` printed from the file `title` (empty when none):
+// "run-000001-CAT.PIC.part" while it is written, ".prn" once it has been handed over.
+std::string spool_run_name(uint32_t number, const std::string& title, bool handed_over);
+
+// What a spool file's name tells: the run's number and title. Empty when it names no run.
+struct SpoolRunName {
+  uint32_t number = 0;
+  std::string title;
+  bool handed_over = false;
+};
+std::optional<SpoolRunName> spool_run_of(const std::string& file_name);
 
 // One program's use of the port. Files it opens for the sink are its own; everything the
 // programs of a chain share (the characters taken, the run numbers) is in the machine.
@@ -44,16 +53,24 @@ class PrinterPort {
   // sink cannot take (the host refused the write) is an I/O error, and is not counted.
   uint8_t print_character(uint8_t code);
 
+  // The run begun next is printed from this file (its DOS name; empty for none): the launcher
+  // names the run after it. A run already begun keeps its title.
+  void set_next_title(const std::string& title);
+
   // The print run ends (a restart, a start of another program, an end): the file is closed, and
   // a spooled run goes to the launcher for the print queue.
   void end_run();
 
  private:
   bool open_sink();
+  void sink_refused(int error);
 
   MachineState& machine_;
   int fd_ = -1;
   uint32_t run_ = 0;  // the spool run being written, 0 for none
+  std::string title_;  // of the next run, or of the run being written
+  bool refusal_told_ = false;  // this run's first refusal has been told to the launcher (a run
+                               // whose sink would not open is told once too)
 };
 
 }  // namespace pq

@@ -78,6 +78,7 @@ class WindowMonitor::Impl {
   void take_screenshot();
   void toggle_full_screen();
   void watch_chain();
+  uint32_t notice_serial() const;
   void refresh(int64_t now_ns);
   void draw(int64_t now_ns);
   int wait_ms(int64_t now_ns) const;
@@ -155,9 +156,10 @@ int WindowMonitor::Impl::run(ProgramChain& chain) {
   chain_ = &chain;
   machine_event_ = SDL_RegisterEvents(1);
   if (machine_event_ == static_cast<uint32_t>(-1)) throw WindowUnavailable(SDL_GetError());
-  // The end of a demonstration changes the title.
-  watcher_ = std::make_unique<MachineWatcher>(machine_, chain.pid(), machine_event_,
-                                              [this] { return session_->demonstrating() ? 1u : 0u; });
+  // The end of a demonstration and a notice posted change the title.
+  watcher_ = std::make_unique<MachineWatcher>(machine_, chain.pid(), machine_event_, [this] {
+    return (session_->demonstrating() ? 1u : 0u) | notice_serial() << 1;
+  });
   session_->start();
   while (!closing_) {
     SDL_Event event;
@@ -284,7 +286,12 @@ void WindowMonitor::Impl::watch_chain() {
   title_.programs_ended();
 }
 
+uint32_t WindowMonitor::Impl::notice_serial() const {
+  return options_.notices ? options_.notices->serial() : 0;
+}
+
 void WindowMonitor::Impl::refresh(int64_t now_ns) {
+  if (options_.notices) title_.take_notice(*options_.notices, now_ns);
   title_.demonstration_playing(session_->demonstrating());
   const std::string title = title_.text(now_ns);
   if (title != shown_title_) {

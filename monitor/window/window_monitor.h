@@ -9,6 +9,7 @@
 #include "machine/machine_state.h"
 #include "monitor/window/display_connection.h"
 #include "monitor/monitor.h"
+#include "monitor/notice_board.h"
 #include "monitor/program_chain.h"
 #include "monitor/session/session_keys.h"
 
@@ -19,6 +20,8 @@ struct WindowOptions {
   bool full_screen = false;
   // The demonstration, dumps and record of the session; none: the person's keys only.
   std::shared_ptr<SessionKeys> session;
+  // The launcher's news for the person, shown in the title for a while; none: no news.
+  const NoticeBoard* notices = nullptr;
 };
 
 class WindowMonitor : public Monitor {

@@ -7,6 +7,15 @@ void WindowTitle::show_message(std::string message, int64_t until_ns) {
   message_until_ns_ = until_ns;
 }
 
+void WindowTitle::take_notice(const NoticeBoard& board, int64_t now_ns) {
+  const uint32_t serial = board.serial();
+  if (serial == notice_serial_) return;
+  notice_serial_ = serial;
+  if (std::optional<NoticeBoard::Notice> notice = board.showing(now_ns)) {
+    show_message(notice->text, notice->until_ns);
+  }
+}
+
 std::string WindowTitle::text(int64_t now_ns) const {
   std::string title = kWindowName;
   if (now_ns < message_until_ns_) return title + " - " + message_;

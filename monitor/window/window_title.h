@@ -5,12 +5,17 @@
 #include <cstdint>
 #include <string>
 
+#include "monitor/notice_board.h"
+
 namespace pq {
 
 class WindowTitle {
  public:
   // Shown until `until_ns` (CLOCK_MONOTONIC), then the title is the standing one again.
   void show_message(std::string message, int64_t until_ns);
+  // The board's newest notice, if one is showing, as a passing message until it ends; a notice
+  // taken once is not taken again, so a message after it is not covered by it.
+  void take_notice(const NoticeBoard& board, int64_t now_ns);
   // The end of the programs is news that a passing message must not hide.
   void programs_ended() {
     ended_ = true;
@@ -27,6 +32,7 @@ class WindowTitle {
   int64_t message_until_ns_ = 0;
   bool ended_ = false;
   bool demonstrating_ = false;
+  uint32_t notice_serial_ = 0;
 };
 
 inline constexpr const char* kWindowName = "Pixelquilter";

@@ -85,6 +85,10 @@ std::unique_ptr<CupsServer> CupsServer::start(const fs::path& folder, std::strin
   // execute as root, so that it can write into this folder.
   fs::permissions(folder, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   fs::create_symlink("/usr/lib/cups/daemon", folder / "bin" / "daemon");
+  // The filters run as the user lp and make their temporary files here.
+  fs::permissions(folder / "tmp", fs::perms::all | fs::perms::sticky_bit);
+  // CUPS's own filters and cups-filters', for the queues with a driver.
+  fs::create_symlink("/usr/lib/cups/filter", folder / "bin" / "filter");
   write_file(folder / "bin" / "backend" / "capture", kCaptureBackend, fs::perms::owner_all);
   write_file(folder / "conf" / "cupsd.conf", scheduler_configuration(folder),
              fs::perms::owner_read | fs::perms::owner_write);
@@ -149,11 +153,28 @@ bool CupsServer::run_admin(const std::vector<std::string>& arguments, std::strin
   return !result.hung && result.status == 0;
 }
 
-bool CupsServer::add_capture_queue(const std::string& name, std::string* why) {
+bool CupsServer::add_queue(const std::string& name, const std::vector<std::string>& driver,
+                           std::string* why) {
   const std::string uri = "capture:" + (folder_ / "out" / name).string();
-  if (run_admin({"lpadmin", "-p", name, "-E", "-v", uri}, why)) return true;
+  std::vector<std::string> arguments = {"lpadmin", "-p", name, "-E", "-v", uri};
+  arguments.insert(arguments.end(), driver.begin(), driver.end());
+  if (run_admin(arguments, why)) return true;
   *why = "lpadmin refused the queue " + name + ": " + *why;
   return false;
+}
+
+bool CupsServer::add_capture_queue(const std::string& name, std::string* why) {
+  return add_queue(name, {}, why);
+}
+
+bool CupsServer::add_pdf_capture_queue(const std::string& name, const std::string& paper,
+                                       std::string* why) {
+  const fs::path driver = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
+  if (!fs::exists(driver) || !fs::exists("/usr/lib/cups/filter/texttopdf")) {
+    *why = "no generic PDF printer driver (Debian's cups-filters is not installed)";
+    return false;
+  }
+  return add_queue(name, {"-P", driver.string(), "-o", "PageSize=" + paper}, why);
 }
 
 std::vector<std::string> CupsServer::captured_jobs(size_t count,

@@ -6,7 +6,9 @@
 // before it is committed.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,10 +17,15 @@
 #include <optional>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "tests/e2e/cups_server.h"
 #include "tests/support/failing_disk.h"
@@ -102,9 +109,17 @@ ProcessResult run_launcher(const Scratch& scratch, std::vector<std::string> argu
                     "--dump", scratch.dumps().string()};
   spec.arguments.insert(spec.arguments.end(), arguments.begin(), arguments.end());
   spec.folder = scratch.root();
-  spec.environment = environment_without_display();
-  spec.environment.insert(spec.environment.end(), extra_environment.begin(),
-                          extra_environment.end());
+  // The print spool in the scratch folder, not in the home of whoever runs the tests. A
+  // variable given again replaces the one inherited.
+  std::vector<std::string> extra = extra_environment;
+  extra.push_back("XDG_STATE_HOME=" + (scratch.root() / "state").string());
+  auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (const std::string& entry : environment_without_display()) {
+    if (std::none_of(extra.begin(), extra.end(), [&](const std::string& e) { return name_of(e) == name_of(entry); })) {
+      spec.environment.push_back(entry);
+    }
+  }
+  spec.environment.insert(spec.environment.end(), extra.begin(), extra.end());
   spec.input = input;
   return run_process(spec);
 }
@@ -456,6 +471,13 @@ TEST_F(UnreadableFolder, EndsTheLauncherWithOneLineNamingThePathAndTheReason) {
       {{"--dir", drive, "--drive", "D=" + hidden}, "--drive D: " + hidden + ": cannot be read: Permission denied"},
       {{"--dir", drive, "--drive", "D=" + (scratch.root() / "plain").string()},
        "--drive D: " + (scratch.root() / "plain").string() + ": is not a folder"},
+      {{"--dir", drive, "--printer", "file:" + (scratch.root() / "read-only" / "lpt.txt").string()},
+       "--printer file:" + (scratch.root() / "read-only" / "lpt.txt").string() + ": the folder " +
+           (scratch.root() / "read-only").string() + " cannot be written: Permission denied"},
+      {{"--dir", drive, "--printer", "file:" + (scratch.root() / "plain").string()},
+       "--printer file:" + (scratch.root() / "plain").string() + ": cannot be written: Permission denied"},
+      {{"--dir", drive, "--printer", "pdf:" + (scratch.root() / "read-only").string()},
+       "--printer pdf:" + (scratch.root() / "read-only").string() + ": cannot be written: Permission denied"},
   };
   for (const Case& c : cases) {
     ProcessResult result = run_as_user(c.arguments);
@@ -596,57 +618,408 @@ TEST(Launcher, AProgramWithNoMachineSaysHowToStartTheSuite) {
   }
 }
 
-// Without a default print queue (here: no scheduler to ask) LPT1 is LPT1.TXT in the drive
-// folder, made only once something is printed, and the launcher says so at the end.
-TEST(Launcher, WithoutADefaultQueueWhatIsPrintedGoesToLpt1TxtInTheDrive) {
+// ---- Printing: every run goes where --printer says, or without it to the default queue or
+// else into a PDF beside the drive; the tests read PDFs back through pdftotext (poppler-utils).
+
+const std::string kStandInLine = "Printed by the stand-in\r\n";
+
+// A PDF's text as pdftotext reads it; pages end with a form feed. Read at a fixed pitch of
+// `characters_per_inch` from the print's left edge a quarter inch in, as the launcher's own
+// printouts (10) and CUPS's text filter (as the launcher asks it, 10.5) lay it out, so that
+// every column comes back where it was printed. Empty when the PDF cannot be read.
+std::string text_of_pdf(const fs::path& pdf, double characters_per_inch = 10) {
+  ProcessSpec spec;
+  spec.arguments = {"/usr/bin/pdftotext", "-fixed", std::to_string(72 / characters_per_inch), "-r", "72",
+                    "-x", "18", "-y", "0", "-W", "577", "-H", "842"};
+  spec.arguments.insert(spec.arguments.end(), {pdf.string(), "-"});
+  spec.folder = pdf.parent_path();
+  spec.environment = {"LC_ALL=C.UTF-8"};
+  ProcessResult result = run_process(spec);
+  return result.status == 0 ? result.output : "";
+}
+
+// CUPS's text filter embeds its font, DejaVu Sans Mono, without a map back to Unicode, so
+// pdftotext reads each glyph's number in the font as the character. This maps them back
+// through the font's own character map; what pdftotext's layout puts in (line ends, page
+// breaks, blanks) is kept. The star's glyph number is 13, which pdftotext takes for a carriage
+// return and drops: a star reads as a blank. (The glyph numbers of ' ( ) = would read as
+// such; the posters here hold none of them.)
+std::string text_of_glyph_numbers(const std::string& read) {
+  static const std::map<uint32_t, char32_t> characters = [] {
+    std::map<uint32_t, char32_t> map;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return map;
+    if (FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", 0, &face) == 0) {
+      FT_UInt glyph = 0;
+      for (FT_ULong c = FT_Get_First_Char(face, &glyph); glyph != 0; c = FT_Get_Next_Char(face, c, &glyph)) {
+        map.emplace(glyph, static_cast<char32_t>(c));
+      }
+      FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return map;
+  }();
+  std::string text;
+  for (size_t at = 0; at < read.size();) {
+    const unsigned char lead = static_cast<unsigned char>(read[at]);
+    const int length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    uint32_t code = length == 1 ? lead : lead & (0x3f >> (length - 1));
+    for (int i = 1; i < length && at + static_cast<size_t>(i) < read.size(); ++i) {
+      code = code << 6 | (static_cast<unsigned char>(read[at + static_cast<size_t>(i)]) & 0x3f);
+    }
+    at += static_cast<size_t>(length);
+    auto found = characters.find(code);
+    const char32_t c = code == '\n' || code == '\f' || code == ' ' || found == characters.end()
+                           ? static_cast<char32_t>(code) : found->second;
+    if (c < 0x80) {
+      text.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      text += {static_cast<char>(0xc0 | c >> 6), static_cast<char>(0x80 | (c & 0x3f))};
+    } else {
+      text += {static_cast<char>(0xe0 | c >> 12), static_cast<char>(0x80 | ((c >> 6) & 0x3f)),
+               static_cast<char>(0x80 | (c & 0x3f))};
+    }
+  }
+  return text;
+}
+
+// The lines of a text without their trailing blanks, pages split at form feeds.
+std::vector<std::vector<std::string>> pages_of(const std::string& text) {
+  std::vector<std::vector<std::string>> pages(1);
+  std::string line;
+  auto end_line = [&] {
+    line.erase(line.find_last_not_of(" \r") + 1);
+    pages.back().push_back(line);
+    line.clear();
+  };
+  for (char c : text) {
+    if (c == '\n') {
+      end_line();
+    } else if (c == '\f') {
+      if (!line.empty()) end_line();
+      pages.emplace_back();
+    } else {
+      line.push_back(c);
+    }
+  }
+  if (!line.empty()) end_line();
+  if (pages.back().empty()) pages.pop_back();
+  // A page's blank tail says nothing.
+  for (auto& page : pages) {
+    while (!page.empty() && page.back().empty()) page.pop_back();
+  }
+  return pages;
+}
+
+// The printed lines of a print run as they stand on the paper: CR LF ends a line.
+std::vector<std::string> printed_lines(const std::string& run) {
+  std::vector<std::string> lines;
+  for (const auto& page : pages_of(replace_all(run, "\r\n", "\n"))) lines.insert(lines.end(), page.begin(), page.end());
+  return lines;
+}
+
+std::vector<std::string> all_lines(const std::vector<std::vector<std::string>>& pages) {
+  std::vector<std::string> lines;
+  for (const auto& page : pages) lines.insert(lines.end(), page.begin(), page.end());
+  return lines;
+}
+
+// A poster of many rows: the characters of code page 437's frames and accented letters, a row
+// of exactly 80, rows with blanks before and between.
+std::string tall_framed_poster(int rows) {
+  std::string poster = "\xc9\xcd\xcd\xcd\xbb\r\n\xba\x82t\x8a\xba\r\n\xc8\xcd\xcd\xcd\xbc\r\n";
+  for (int tens = 0; tens < 8; ++tens) poster += "1234567890";
+  poster += "\r\n";
+  for (int row = 5; row <= rows; ++row) poster += std::string(static_cast<size_t>(row % 7), ' ') + "* " + std::to_string(row) + "\r\n";
+  return poster;
+}
+
+// Its lines as they read on paper: the frame and the letters as their Unicode characters, and
+// the empty line that the printer's line end at 80 columns leaves after the row of 80.
+std::vector<std::string> framed_lines(int rows) {
+  std::vector<std::string> lines = printed_lines(tall_framed_poster(rows));
+  const std::vector<std::string> frame = {"\u2554\u2550\u2550\u2550\u2557", "\u2551\u00e9t\u00e8\u2551",
+                                          "\u255a\u2550\u2550\u2550\u255d"};
+  std::copy(frame.begin(), frame.end(), lines.begin());
+  lines.insert(lines.begin() + 4, "");
+  return lines;
+}
+
+// The menu prints a poster into a PDF of its own, named after it, in the folder --printer pdf:
+// names: every line in its columns, 66 lines a page, code page 437 as its characters.
+TEST(Printing, PdfGivesAPrintoutOfItsOwnForEachPosterPrinted) {
+  Scratch scratch;
+  scratch.install("PQMENU.EXE", path_of("menu"));
+  fs::copy_file(kCases / "print_poster" / "drive" / "CAT.PIC", scratch.drive() / "CAT.PIC");
+  std::ofstream(scratch.drive() / "TALL.TXT", std::ios::binary) << tall_framed_poster(100);
+  const fs::path printouts = scratch.root() / "printouts";
+  fs::create_directories(printouts);
+  ProcessResult result = run_launcher(
+      scratch, {"--keys", "-", "--printer", "pdf:" + printouts.string()},
+      "2CAT.PIC<Enter>2TALL.TXT<Enter>2CAT.PIC<Enter>4");
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(files_in(printouts), (std::set<std::string>{"CAT.pdf", "CAT-2.pdf", "TALL.pdf"}));
+  EXPECT_EQ(result.errors, "pixelquilter: what was printed is in 3 PDF files in " + printouts.string() +
+                               ": CAT.pdf, TALL.pdf, CAT-2.pdf\n");
+
+  const std::string printed = read_host_file(kCases / "print_poster" / "expected-files" / "printed.txt");
+  const auto cat = pages_of(text_of_pdf(printouts / "CAT.pdf"));
+  ASSERT_EQ(cat.size(), 1u) << text_of_pdf(printouts / "CAT.pdf");
+  EXPECT_EQ(cat[0], printed_lines(printed));
+  EXPECT_EQ(text_of_pdf(printouts / "CAT-2.pdf"), text_of_pdf(printouts / "CAT.pdf"));
+
+  const auto tall = pages_of(text_of_pdf(printouts / "TALL.pdf"));
+  ASSERT_EQ(tall.size(), 2u) << "101 lines: 66 on the first page, 35 on the second";
+  EXPECT_EQ(tall[0].size(), 66u);
+  EXPECT_EQ(tall[1].back(), "  * 100");
+  EXPECT_EQ(all_lines(tall), framed_lines(100));
+}
+
+// The checks of --printer at start: every target that cannot be used ends the launcher before
+// anything runs, with one line naming it and why, and status 2.
+TEST(Printing, ATargetThatCannotBeUsedIsRefusedAtStart) {
+  Scratch scratch;
+  scratch.install("PQMENU.EXE", path_of("stand_in"));
+  const std::string root = scratch.root().string();
+  std::ofstream(scratch.root() / "plain") << "a file";
+  const std::vector<std::string> no_scheduler = {"CUPS_SERVER=" + root + "/none.sock"};
+  struct Case {
+    std::string printer;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"file:" + root + "/no/such/folder/lpt.txt",
+       "--printer file:" + root + "/no/such/folder/lpt.txt: the folder " + root + "/no/such/folder no such folder"},
+      {"file:" + root, "--printer file:" + root + ": is a folder, not a file"},
+      {"pdf:" + root + "/missing", "--printer pdf:" + root + "/missing: no such folder"},
+      {"pdf:" + root + "/plain", "--printer pdf:" + root + "/plain: is not a folder"},
+      {"lp", "--printer lp: the system has no default print queue"},
+      {"lp-raw", "--printer lp-raw: the system has no default print queue"},
+      {"lp:Office", "--printer lp:Office: CUPS knows no print queue Office"},
+      {"lp-raw:Office", "--printer lp-raw:Office: CUPS knows no print queue Office"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult result = run_launcher(scratch, {"--keys", "-", "--printer", c.printer}, "pq", no_scheduler);
+    EXPECT_EQ(result.status, 2) << c.printer << ": " << result.errors;
+    EXPECT_TRUE(result.errors.starts_with("pixelquilter: " + c.message)) << result.errors;
+    EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+    EXPECT_TRUE(files_in(scratch.dumps()).empty()) << c.printer << ": nothing ran";
+  }
+}
+
+// Without --printer and without a print queue (here: no scheduler to ask), each print run is a
+// PDF in "printouts" beside the drive, made only once something is printed.
+TEST(Printing, WithoutAQueueEachRunIsAPdfBesideTheDrive) {
   Scratch scratch;
   scratch.install("PQMENU.EXE", path_of("stand_in"));
   const std::vector<std::string> no_scheduler = {"CUPS_SERVER=" + (scratch.root() / "none.sock").string()};
   ProcessResult quiet = run_launcher(scratch, {"--keys", "-"}, "q", no_scheduler);
   EXPECT_EQ(quiet.status, 0) << quiet.errors;
   EXPECT_EQ(quiet.errors, "") << "nothing printed, nothing to say";
-  EXPECT_FALSE(fs::exists(scratch.drive() / "LPT1.TXT"));
+  EXPECT_FALSE(fs::exists(scratch.root() / "printouts"));
 
-  ProcessResult printed = run_launcher(scratch, {"--keys", "-"}, "pq", no_scheduler);
+  ProcessResult printed = run_launcher(scratch, {"--keys", "-"}, "ppsp", no_scheduler);
   EXPECT_EQ(printed.status, 0) << printed.errors;
-  EXPECT_EQ(read_host_file(scratch.drive() / "LPT1.TXT"), "Printed by the stand-in\r\n");
-  EXPECT_EQ(printed.errors,
-            "pixelquilter: what was printed is in " + (scratch.drive() / "LPT1.TXT").string() + "\n");
+  const fs::path printouts = scratch.root() / "printouts";
+  EXPECT_EQ(files_in(printouts), (std::set<std::string>{"printout.pdf", "printout-2.pdf"}));
+  EXPECT_EQ(pages_of(text_of_pdf(printouts / "printout.pdf")),
+            (std::vector<std::vector<std::string>>{{"Printed by the stand-in", "Printed by the stand-in"}}));
+  EXPECT_EQ(printed.errors, "pixelquilter: what was printed is in 2 PDF files in " + printouts.string() +
+                                ": printout.pdf, printout-2.pdf\n");
+  EXPECT_FALSE(fs::exists(scratch.drive() / "LPT1.TXT"));
 }
 
-// Printing through a real CUPS: a scheduler of the test's own with a raw queue whose backend
-// captures every job. The stand-in prints a line on "p" and starts over on "s".
+// A stand-in for lpstat, first on PATH: it notes each call in ASKED in the scratch folder and
+// then does what `script` says.
+std::string path_with_lpstat(const Scratch& scratch, const std::string& script) {
+  const fs::path bin = scratch.root() / "fake-bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "lpstat") << "#!/bin/sh\necho \"$@\" >> " << (scratch.root() / "ASKED").string() << "\n"
+                                << script << "\n";
+  fs::permissions(bin / "lpstat", fs::perms(0755));
+  return "PATH=" + bin.string() + ":" + std::getenv("PATH");
+}
+
+// The default queue is asked for once, at the first print, never at a start that prints
+// nothing; a print server that does not answer then is named, and the print goes into a PDF.
+TEST(Printing, TheDefaultQueueIsAskedForOnceAtTheFirstPrint) {
+  Scratch scratch;
+  scratch.install("PQMENU.EXE", path_of("stand_in"));
+  const std::string stalled = path_with_lpstat(scratch, "exec sleep 60");
+  ProcessResult quiet = run_launcher(scratch, {"--keys", "-"}, "q", {stalled});
+  EXPECT_EQ(quiet.status, 0) << quiet.errors;
+  EXPECT_FALSE(fs::exists(scratch.root() / "ASKED")) << "a start that prints nothing asks nothing";
+
+  ProcessResult printed = run_launcher(scratch, {"--keys", "-"}, "pspq", {stalled});
+  EXPECT_EQ(printed.status, 0) << printed.errors;
+  EXPECT_EQ(read_host_file(scratch.root() / "ASKED"), "-d\n") << "asked once for two prints";
+  const fs::path printouts = scratch.root() / "printouts";
+  EXPECT_EQ(files_in(printouts), (std::set<std::string>{"printout.pdf", "printout-2.pdf"}));
+  EXPECT_NE(printed.errors.find("the print server did not answer within 2 seconds, so what is printed goes "
+                                "into PDF files in " + printouts.string()),
+            std::string::npos)
+      << printed.errors;
+}
+
+// A print file given as a link: the launcher follows it once, at start, as the person chose it
+// (a link put in its place later is not followed: PrinterHostTest).
+TEST(Printing, APrintFileGivenAsALinkIsFollowedAtStart) {
+  Scratch scratch;
+  scratch.install("PQMENU.EXE", path_of("stand_in"));
+  const fs::path outside = scratch.root() / "outside.txt";
+  std::ofstream(outside) << "mine\n";
+  fs::create_symlink(outside, scratch.drive() / "LPT1.TXT");
+  ProcessResult chosen = run_launcher(scratch, {"--keys", "-", "--printer", "file:" + (scratch.drive() / "LPT1.TXT").string()}, "pq");
+  EXPECT_EQ(chosen.status, 0) << chosen.errors;
+  EXPECT_EQ(read_host_file(outside), "mine\n" + kStandInLine);
+}
+
+// A file printed into itself ends at the size it had when it was opened: the print file is the
+// poster itself here, and the print sends the poster once.
+TEST(Printing, AFilePrintedIntoItselfIsPrintedOnce) {
+  Scratch scratch;
+  scratch.install("PQMENU.EXE", path_of("menu"));
+  const std::string poster = read_host_file(kCases / "print_poster" / "drive" / "CAT.PIC");
+  std::ofstream(scratch.drive() / "CAT.PIC", std::ios::binary) << poster;
+  const std::string printed = read_host_file(kCases / "print_poster" / "expected-files" / "printed.txt");
+  ProcessResult result = run_launcher(
+      scratch, {"--keys", "-", "--printer", "file:" + (scratch.drive() / "CAT.PIC").string()},
+      "2CAT.PIC<Enter>4");
+  ASSERT_FALSE(result.hung);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(read_host_file(scratch.drive() / "CAT.PIC"), poster + printed);
+}
+
+// The runs of a launcher that was killed stay in its spool folder under the user's state
+// folder; the next start takes them over and prints them before its own.
+TEST(Printing, RunsAKilledLauncherLeftArePrintedAtTheNextStart) {
+  Scratch scratch;
+  scratch.install("PQMENU.EXE", path_of("stand_in"));
+  const fs::path left = scratch.root() / "state" / "pixelquilter" / "spool" / "session-gone";
+  fs::create_directories(left);
+  std::ofstream(left / "run-000001-CAT.PIC.prn", std::ios::binary) << "handed over\r\n";
+  std::ofstream(left / "run-000002-DOG.PIC.part", std::ios::binary) << "being printed\r\n";
+  const fs::path printouts = scratch.root() / "printouts";
+  fs::create_directories(printouts);
+  ProcessResult result = run_launcher(scratch, {"--keys", "-", "--printer", "pdf:" + printouts.string()}, "q");
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(files_in(printouts), (std::set<std::string>{"CAT.pdf", "DOG.pdf"}));
+  EXPECT_EQ(pages_of(text_of_pdf(printouts / "DOG.pdf")),
+            (std::vector<std::vector<std::string>>{{"being printed"}}));
+  EXPECT_NE(result.errors.find("2 print runs that an earlier start left unprinted are printed now"),
+            std::string::npos) << result.errors;
+  EXPECT_FALSE(fs::exists(left)) << "the emptied folder goes";
+  EXPECT_TRUE(files_in(scratch.root() / "state" / "pixelquilter" / "spool").empty());
+
+  // A launcher with no spool of its own names them and leaves them.
+  fs::create_directories(left);
+  std::ofstream(left / "run-000001-CAT.PIC.prn", std::ios::binary) << "handed over\r\n";
+  ProcessResult named = run_launcher(scratch, {"--keys", "-", "--printer", "none"}, "q");
+  EXPECT_EQ(named.status, 0) << named.errors;
+  EXPECT_EQ(named.errors, "pixelquilter: a print run that an earlier start left unprinted is kept in " +
+                              (left / "run-000001-CAT.PIC.prn").string() + "\n");
+}
+
+// The launcher ended by a signal it can catch hands what was printed over first, and ends with
+// 128 and the signal's number. The stand-in prints and then works on without polling, so the
+// launcher is still running when the signal comes; the signal is sent once the run is in the
+// spool.
+TEST(Printing, ALauncherEndedByASignalHandsItsRunsOverFirst) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    Scratch scratch;
+    scratch.install("PQMENU.EXE", path_of("stand_in"));
+    const fs::path printouts = scratch.root() / "printouts";
+    fs::create_directories(printouts);
+    const fs::path spool = scratch.root() / "state" / "pixelquilter" / "spool";
+    const fs::path errors = scratch.root() / "errors.txt";
+    std::ofstream(scratch.root() / "keys.txt") << "ph";
+    pid_t launcher = fork();
+    ASSERT_GE(launcher, 0);
+    if (launcher == 0) {
+      const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err, 2);
+      const int nothing = open("/dev/null", O_RDWR);
+      dup2(nothing, 0);
+      dup2(nothing, 1);
+      setenv("XDG_STATE_HOME", (scratch.root() / "state").c_str(), 1);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      execl(kLauncher.c_str(), "pixelquilter", "--monitor", "headless", "--dir", scratch.drive().c_str(),
+            "--keys", (scratch.root() / "keys.txt").c_str(), "--printer", ("pdf:" + printouts.string()).c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // The moment: the stand-in's line is in the spool.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    auto run_is_spooled = [&] {
+      std::error_code ignored;
+      for (const auto& session : fs::directory_iterator(spool, ignored)) {
+        for (const auto& run : fs::directory_iterator(session.path(), ignored)) {
+          if (read_host_file(run.path()) == kStandInLine) return true;
+        }
+      }
+      return false;
+    };
+    while (!run_is_spooled() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(run_is_spooled()) << "the stand-in printed nothing: " << read_host_file(errors);
+    kill(launcher, signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(launcher, &status, 0), launcher);
+    EXPECT_TRUE(WIFEXITED(status)) << signal_number << ": the signal ended the launcher on the spot";
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal_number) << read_host_file(errors);
+    EXPECT_EQ(read_host_file(errors), "pixelquilter: what was printed is in " + (printouts / "printout.pdf").string() + "\n");
+    EXPECT_EQ(pages_of(text_of_pdf(printouts / "printout.pdf")),
+              (std::vector<std::vector<std::string>>{{"Printed by the stand-in"}}));
+  }
+}
+
+// Printing through a real CUPS: a scheduler of the test's own with a raw queue and a queue with
+// the generic PDF printer's driver, both captured. The stand-in prints a line on "p" and starts
+// over on "s".
 class PrintQueue : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
+    // CUPS's filters run as the user lp, and reach their programs and files through here.
+    fs::permissions(scratch_.root(), fs::perms(0711));
     cups_ = CupsServer::start(scratch_.root() / "cups", &why);
     PQ_REQUIRE_SETUP(cups_, why);
     PQ_REQUIRE_SETUP(cups_->add_capture_queue("capture", &why), why);
+    // A4, the narrower paper: the printer's 80 columns must fit on it.
+    PQ_REQUIRE_SETUP(cups_->add_pdf_capture_queue("office", "A4", &why), why);
     scratch_.install("PQMENU.EXE", path_of(first_program()));
   }
 
   virtual std::string first_program() const { return "stand_in"; }
 
-  // The launcher on the keys, reaching this scheduler; its spool in the scratch folder.
-  ProcessResult print(const std::string& keys, std::vector<std::string> arguments) {
+  // The launcher on the keys, reaching this scheduler.
+  ProcessResult print(const std::string& keys, std::vector<std::string> arguments,
+                      std::vector<std::string> environment = {}) {
     fs::path script = scratch_.root() / "keys.txt";
     std::ofstream(script) << keys;
     arguments.insert(arguments.begin(), {"--keys", script.string()});
-    return run_launcher(scratch_, arguments, "",
-                        {cups_->server_variable(), "TMPDIR=" + scratch_.root().string()});
+    environment.push_back(cups_->server_variable());
+    return run_launcher(scratch_, arguments, "", environment);
   }
 
   std::vector<std::string> jobs(size_t count) const { return cups_->captured_jobs(count, 20s); }
+
+  // A folder of stand-ins for CUPS's commands, put before the real ones on PATH.
+  std::string path_with(const std::string& command, const std::string& script) {
+    const fs::path bin = scratch_.root() / "fake-bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / command) << "#!/bin/sh\n" << script << "\n";
+    fs::permissions(bin / command, fs::perms(0755));
+    return "PATH=" + bin.string() + ":" + std::getenv("PATH");
+  }
 
   Scratch scratch_;
   std::unique_ptr<CupsServer> cups_;
 };
 
-const std::string kStandInLine = "Printed by the stand-in\r\n";
-
-TEST_F(PrintQueue, EachPrintRunIsOneRawJobHandedOverAtARestartAndAtTheEnd) {
-  ProcessResult result = print("ppspq", {"--printer", "lp:capture"});
+TEST_F(PrintQueue, EachPrintRunIsOneJobHandedOverAtARestartAndAtTheEnd) {
+  ProcessResult result = print("ppspq", {"--printer", "lp-raw:capture"});
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(jobs(2), (std::vector<std::string>{kStandInLine + kStandInLine, kStandInLine}));
   EXPECT_NE(result.errors.find("went to the print queue capture as 2 jobs"), std::string::npos)
@@ -656,27 +1029,33 @@ TEST_F(PrintQueue, EachPrintRunIsOneRawJobHandedOverAtARestartAndAtTheEnd) {
 // A program still waiting when the script runs out is ended by the launcher; what it printed
 // had not been handed over, and goes to the queue all the same.
 TEST_F(PrintQueue, AProgramEndedByTheLauncherLosesNothingItPrinted) {
-  ProcessResult result = print("p", {"--printer", "lp:capture"});
+  ProcessResult result = print("p", {"--printer", "lp-raw:capture"});
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(jobs(1), std::vector<std::string>{kStandInLine});
 }
 
+// The default queue is asked for at the first print, and gets the run as text.
 TEST_F(PrintQueue, TheDefaultQueueIsTakenWhenThereIsOne) {
-  std::string why;
   ProcessSpec spec;
-  spec.arguments = {"/usr/sbin/lpadmin", "-d", "capture"};
+  spec.arguments = {"/usr/sbin/lpadmin", "-d", "office"};
   spec.folder = scratch_.root();
   spec.environment = {cups_->server_variable()};
   ASSERT_EQ(run_process(spec).status, 0);
   ProcessResult result = print("pq", {});
   EXPECT_EQ(result.status, 0) << result.errors;
-  EXPECT_EQ(jobs(1), std::vector<std::string>{kStandInLine});
-  EXPECT_NE(result.errors.find("the print queue capture"), std::string::npos) << result.errors;
-  EXPECT_FALSE(fs::exists(scratch_.drive() / "LPT1.TXT"));
+  std::vector<std::string> captured = jobs(1);
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_NE(captured[0].find("%PDF-"), std::string::npos)
+      << "the PDF printer's driver made a PDF of the text, not: " << captured[0].substr(0, 300);
+  EXPECT_NE(result.errors.find("went to the print queue office as 1 job"), std::string::npos) << result.errors;
+  EXPECT_FALSE(fs::exists(scratch_.root() / "printouts"));
 }
 
+// A job the queue refuses when it is printed (here lpstat says the queue is there, and the real
+// lp finds it is not) is told and kept.
 TEST_F(PrintQueue, ARefusedJobIsReportedAndKept) {
-  ProcessResult result = print("pq", {"--printer", "lp:absent"});
+  ProcessResult result = print("pq", {"--printer", "lp:absent"},
+                               {path_with("lpstat", "echo \"absent accepting requests since now\"")});
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_NE(result.errors.find("the print queue absent refused a print job"), std::string::npos)
       << result.errors;
@@ -685,25 +1064,65 @@ TEST_F(PrintQueue, ARefusedJobIsReportedAndKept) {
   ASSERT_NE(at, std::string::npos) << result.errors;
   std::string kept = result.errors.substr(at + kept_in.size());
   kept = kept.substr(0, kept.find('\n'));
-  EXPECT_TRUE(kept.starts_with(scratch_.root().string())) << kept;
+  EXPECT_TRUE(kept.starts_with((scratch_.root() / "state").string())) << kept;
   EXPECT_EQ(read_host_file(kept), kStandInLine);
+}
+
+// A print server that takes the question and never answers is named, and the launcher goes on:
+// what is printed waits for it.
+TEST_F(PrintQueue, AServerThatDoesNotAnswerAtStartIsNamedAndTheLauncherGoesOn) {
+  ProcessResult result = print("q", {"--printer", "lp:capture"}, {path_with("lpstat", "exec sleep 60")});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.errors, "pixelquilter: --printer lp:capture: the print server did not answer within 2 "
+                           "seconds; what is printed waits for it\n");
 }
 
 class MenuPrintQueue : public PrintQueue {
   std::string first_program() const override { return "menu"; }
 };
 
-// The menu prints a poster through the real queue: each poster is one job of its own, handed
-// over when the menu starts over after it, byte for byte what the printer is to print.
+// The menu prints a poster through the real queues: each poster is one job of its own, handed
+// over when the menu starts over after it. On the raw queue it is byte for byte what the printer
+// is to print; on the PDF printer's queue CUPS lays the text out, and the PDF holds the poster's
+// lines in order, 80 columns wide, code page 437 as its characters.
 TEST_F(MenuPrintQueue, EachPosterPrintedIsOneJob) {
   const fs::path poster = kCases / "print_poster";
   fs::copy_file(poster / "drive" / "CAT.PIC", scratch_.drive() / "CAT.PIC");
-  ProcessResult result = print("2CAT.PIC<Enter>2cat.pic<Enter>4", {"--printer", "lp:capture"});
+  ProcessResult result = print("2CAT.PIC<Enter>2cat.pic<Enter>4", {"--printer", "lp-raw:capture"});
   EXPECT_EQ(result.status, 0) << result.errors;
   const std::string printed = read_host_file(poster / "expected-files" / "printed.txt");
   EXPECT_EQ(jobs(2), (std::vector<std::string>{printed, printed}));
   EXPECT_NE(result.errors.find("went to the print queue capture as 2 jobs"), std::string::npos)
       << result.errors;
+}
+
+TEST_F(MenuPrintQueue, APosterPrintedOnAPdfPrinterComesOutAsItsLines) {
+  const fs::path poster = kCases / "print_poster";
+  fs::copy_file(poster / "drive" / "CAT.PIC", scratch_.drive() / "CAT.PIC");
+  std::ofstream(scratch_.drive() / "TALL.TXT", std::ios::binary) << tall_framed_poster(100);
+  ProcessResult result = print("2CAT.PIC<Enter>2TALL.TXT<Enter>4", {"--printer", "lp:office"});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_NE(result.errors.find("went to the print queue office as 2 jobs"), std::string::npos)
+      << result.errors;
+  std::vector<std::string> captured = jobs(2);
+  ASSERT_EQ(captured.size(), 2u);
+  auto pages_printed = [&](size_t job) {
+    const fs::path pdf = scratch_.root() / ("job" + std::to_string(job) + ".pdf");
+    std::ofstream(pdf, std::ios::binary) << captured[job];
+    return pages_of(text_of_glyph_numbers(text_of_pdf(pdf, 10.5)));
+  };
+  auto stars_blank = [](std::vector<std::string> lines) {
+    for (std::string& line : lines) {
+      std::replace(line.begin(), line.end(), '*', ' ');
+      line.erase(line.find_last_not_of(' ') + 1);
+    }
+    return lines;
+  };
+  EXPECT_EQ(pages_printed(0).size(), 1u);
+  const auto tall = pages_printed(1);
+  EXPECT_EQ(tall.size(), 2u) << "100 lines fill more than a page";
+  EXPECT_EQ(all_lines(tall), stars_blank(framed_lines(100)))
+      << "every line in order and in its columns, the frame and the letters as themselves";
 }
 
 }  // namespace

@@ -100,6 +100,10 @@ TEST(LauncherOptions, ReadsWhatLpt1Is) {
                         Case{"file:/tmp/a:b", Kind::file, "/tmp/a:b", ""},
                         Case{"lp", Kind::queue, "", ""},
                         Case{"lp:Office-2", Kind::queue, "", "Office-2"},
+                        Case{"lp-raw", Kind::raw_queue, "", ""},
+                        Case{"lp-raw:Line-1", Kind::raw_queue, "", "Line-1"},
+                        Case{"pdf:printouts", Kind::pdf, "printouts", ""},
+                        Case{"pdf:/tmp/a:b", Kind::pdf, "/tmp/a:b", ""},
                         Case{"none", Kind::none, "", ""}}) {
     std::optional<PrinterChoice> printer = options_of({"--printer", c.value}).printer;
     ASSERT_TRUE(printer) << c.value;
@@ -178,7 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--record", "r.txt", "--timeout", "5"}, "headless monitor only"},
                       BadCase{{"--monitor", "headless", "--record", "r.txt"}, "--record is for the window and the terminal"},
                       BadCase{{"--record"}, "--record needs a value"},
-                      BadCase{{"--printer", "file:"}, "file:PATH, lp, lp:QUEUE or none"},
+                      BadCase{{"--printer", "file:"}, "lp, lp:QUEUE, lp-raw, lp-raw:QUEUE, pdf:FOLDER, file:PATH or none"},
+                      BadCase{{"--printer", "pdf:"}, "--printer"},
+                      BadCase{{"--printer", "lp-raw:"}, "--printer"},
+                      BadCase{{"--printer", "lp-raw:a b"}, "--printer"},
                       BadCase{{"--printer", "lp:"}, "--printer"},
                       BadCase{{"--printer", "lp:a b"}, "--printer"},
                       BadCase{{"--printer", "lp:a/b"}, "--printer"},

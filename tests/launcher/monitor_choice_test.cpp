@@ -44,7 +44,7 @@ TEST(MonitorChoice, AMonitorThatCannotWorkHereIsNamed) {
   for (MonitorKind kind : {MonitorKind::window, MonitorKind::terminal}) {
     std::string error;
     auto machine = make_private_machine();
-    if (auto monitor = make_monitor(kind, LauncherOptions{}, ".", *machine, &error)) {
+    if (auto monitor = make_monitor(kind, LauncherOptions{}, ".", *machine, nullptr, &error)) {
       GTEST_SKIP() << name_of(kind) << " monitor is built";
     }
     EXPECT_NE(error.find(name_of(kind)), std::string::npos) << error;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "machine/speaker.h"
+#include "monitor/notice_board.h"
+
 namespace pq {
 namespace {
 
@@ -19,6 +22,25 @@ TEST(WindowTitle, SaysWhatThePersonCanDoNow) {
   title.programs_ended();
   EXPECT_EQ(title.text(10), "Pixelquilter - the programs have ended; press any key to close")
       << "the end is news over a demonstration that the end cut short";
+}
+
+// A notice posted (what became of a print) shows for its while, once: a screenshot's message
+// after it is not covered by it again.
+TEST(WindowTitle, ShowsANoticeForItsWhile) {
+  WindowTitle title;
+  NoticeBoard board;
+  const int64_t now = monotonic_ns();
+  title.take_notice(board, now);
+  EXPECT_EQ(title.text(now), "Pixelquilter") << "nothing posted";
+  board.post("Printed CAT.PIC to Office", nullptr, 1'000'000'000);
+  title.take_notice(board, now);
+  EXPECT_EQ(title.text(now), "Pixelquilter - Printed CAT.PIC to Office");
+  const int64_t until = board.showing(now)->until_ns;
+  EXPECT_EQ(title.next_change_ns(now), until) << "the window wakes to take it down";
+  EXPECT_EQ(title.text(until), "Pixelquilter");
+  title.show_message("screenshot saved as X", now + 10);
+  title.take_notice(board, now);
+  EXPECT_EQ(title.text(now), "Pixelquilter - screenshot saved as X");
 }
 
 }  // namespace
