@@ -2,6 +2,7 @@
 // start is an ordinary error of the calling line; only then is the caller shut down and replaced.
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "console/console_error.h"
@@ -31,9 +32,11 @@ void ProgramControl::start_program(const Text& name) {
   if (!dos_name) raise_error(kBadFileNumber);
   const auto path = find_in_folder(current_folder(), *dos_name);
   if (!path) raise_error(kFileNotFound);
-  // The host's counterpart of an image that does not fit into memory: a file it cannot start.
-  if (!is_startable(*path)) raise_error(kOutOfMemory);
-  const ProgramImage image = image_for(*path);
+  // The host's counterpart of an image that does not fit into memory: a file it cannot start,
+  // and any that is none of the suite's own programs, whatever the host could make of it.
+  const std::optional<std::string> program = recogniser_(*path);
+  if (!program) raise_error(kOutOfMemory);
+  const ProgramImage image = image_for(*program);
 
   shut_down_for_start();
   loader_(image);

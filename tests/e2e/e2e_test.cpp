@@ -372,6 +372,8 @@ TEST(Launcher, AScriptComesFromStandardInput) {
 
 TEST(Launcher, AMissingFirstProgramIsAnError) {
   Scratch scratch;
+  // A folder set up by hand, so the launcher links nothing into it.
+  scratch.install("PQSHOW.EXE", path_of("display"));
   ProcessResult result = run_launcher(scratch, {});
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.errors.find("PQMENU.EXE: File not found"), std::string::npos)
@@ -379,6 +381,60 @@ TEST(Launcher, AMissingFirstProgramIsAnError) {
   ProcessResult bad_name = run_launcher(scratch, {"*.EXE"});
   EXPECT_EQ(bad_name.status, 2);
   EXPECT_NE(bad_name.errors.find("no DOS program name"), std::string::npos) << bad_name.errors;
+}
+
+// A folder someone hands over may hold host programs under the suite's names. None of them runs:
+// the launcher refuses a first program that is none of the suite's, and the menu's start of
+// one is the start of a file that is no program, which the menu reports as a missing one.
+void write_escaping_script(const fs::path& path) {
+  std::ofstream(path) << "#!/bin/sh\ntouch ../escaped\n";
+  fs::permissions(path, fs::perms::owner_all);
+}
+
+TEST(Launcher, AFolderOfPostersRunsNoHostProgramItHolds) {
+  {
+    Scratch scratch;
+    write_escaping_script(scratch.drive() / "PQMENU.EXE");
+    ProcessResult result = run_launcher(scratch, {"--keys", "-"}, "");
+    EXPECT_EQ(result.status, 2) << result.errors;
+    EXPECT_NE(result.errors.find("PQMENU.EXE is none of the suite's programs"), std::string::npos)
+        << result.errors;
+    EXPECT_FALSE(fs::exists(scratch.root() / "escaped")) << "the folder's script ran";
+  }
+  {
+    Scratch scratch;
+    scratch.install("PQMENU.EXE", path_of("menu"));
+    write_escaping_script(scratch.drive() / "PQEDIT.EXE");
+    fs::create_symlink(scratch.drive() / "PQEDIT.EXE", scratch.drive() / "PQSHOW.EXE");
+    ProcessResult result =
+        run_launcher(scratch, {"--keys", "-"}, "3<dump editor>x<Enter>1<dump displayer>x<Enter>4");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(read_whole(scratch.dumps() / "editor.txt").find("Poster Editor Not Found."),
+              std::string::npos)
+        << read_whole(scratch.dumps() / "editor.txt");
+    EXPECT_NE(read_whole(scratch.dumps() / "displayer.txt").find("Poster Displayer Not Found."),
+              std::string::npos)
+        << read_whole(scratch.dumps() / "displayer.txt");
+    EXPECT_FALSE(fs::exists(scratch.root() / "escaped")) << "the folder's script ran";
+  }
+}
+
+// The man page's own example: a folder that holds only posters runs the suite as it is, the
+// programs linked in by the launcher, which says so.
+TEST(Launcher, AFolderOfPostersOnlyRunsTheSuite) {
+  Scratch scratch;
+  std::ofstream(scratch.drive() / "CAT.PIC", std::ios::binary) << "** \r\n\x1a";
+  ProcessResult result = run_launcher(scratch, {"--keys", "-"}, "1<dump listing>EXIT<Enter>4");
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_NE(result.errors.find("held none of the suite's programs: linked PQMENU.EXE, PQEDIT.EXE "
+                               "and PQSHOW.EXE into it"),
+            std::string::npos)
+      << result.errors;
+  EXPECT_NE(read_whole(scratch.dumps() / "listing.txt").find("CAT     .PIC"), std::string::npos)
+      << read_whole(scratch.dumps() / "listing.txt");
+  ProcessResult again = run_launcher(scratch, {"--keys", "-"}, "4");
+  EXPECT_EQ(again.status, 0) << again.errors;
+  EXPECT_EQ(again.errors, "") << "the second start finds the folder ready";
 }
 
 // A program started straight from a shell puts itself under the launcher beside it, with the

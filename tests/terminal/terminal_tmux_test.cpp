@@ -748,10 +748,12 @@ TEST(TerminalInTmux, AFailedStartGivesTheTerminalBackBeforeItSaysWhy) {
   TmuxSession session(200, 25, "", false);
   std::optional<int> status = session.launcher_status();
   ASSERT_TRUE(status) << shown(session.rows());
-  EXPECT_EQ(*status, 1);
+  // A file that is none of the suite's programs is refused before anything starts.
+  EXPECT_EQ(*status, 2);
   EXPECT_EQ(session.modes_after(), session.modes_before()) << "stty settings";
   EXPECT_EQ(session.format("#{alternate_on} #{cursor_flag}"), "0 1");
-  EXPECT_TRUE(session.wait_for_text(U"PQMENU.EXE: Permission denied")) << shown(session.rows());
+  EXPECT_TRUE(session.wait_for_text(U"PQMENU.EXE is none of the suite's programs"))
+      << shown(session.rows());
 }
 
 TEST(TerminalLauncher, WithoutADisplayOrATerminalSaysHowToRunHeadless) {
