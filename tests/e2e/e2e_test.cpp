@@ -419,6 +419,53 @@ TEST(Launcher, AFolderOfPostersRunsNoHostProgramItHolds) {
   }
 }
 
+// The bytes of a poster file holding `lines`, as the editor saves it.
+std::string poster_bytes(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  bytes += '\x1a';
+  bytes.resize((bytes.size() + 127) / 128 * 128, '\x1a');
+  return bytes;
+}
+
+// The editor has no error trap, so a typo at L ends it; the drawing is kept first, as a rescue
+// poster that L then loads, and a second one never goes over the first. A break while a long
+// name has scrolled the picture keeps the picture as drawn.
+TEST(Launcher, AnEditorEndedByAnErrorLeavesARescuePosterThatLoads) {
+  Scratch scratch;
+  scratch.install("PQEDIT.EXE", path_of("editor"));
+  const std::vector<std::string> drawn = {" ***", "   *", "   *"};
+  ProcessResult typo = run_launcher(scratch, {"--keys", "-", "PQEDIT.EXE"},
+                                    "666\n22\nL\nNOSUCH.PIC<Enter>");
+  EXPECT_EQ(typo.status, 1) << typo.errors;
+  EXPECT_NE(typo.errors.find("the drawing is kept as RESCUE01.PIC in the drive"),
+            std::string::npos)
+      << typo.errors;
+  EXPECT_NE(read_whole(scratch.dumps() / "final.txt").find("File not found in line 49"),
+            std::string::npos);
+  EXPECT_EQ(read_whole(scratch.drive() / "RESCUE01.PIC"), poster_bytes(drawn));
+
+  // Loaded one row lower and one column further right, as every poster is, and saved again.
+  ProcessResult load = run_launcher(scratch, {"--keys", "-", "PQEDIT.EXE"},
+                                    "L\nRESCUE01.PIC<Enter>\nS\nAGAIN.PIC<Enter>\nL\nNOSUCH<Enter>");
+  EXPECT_EQ(load.status, 1) << load.errors;
+  std::vector<std::string> again = {"     "};
+  for (const std::string& line : drawn) again.push_back(" " + line);
+  EXPECT_EQ(read_whole(scratch.drive() / "AGAIN.PIC"), poster_bytes(again));
+  EXPECT_NE(load.errors.find("kept as RESCUE02.PIC"), std::string::npos) << load.errors;
+  EXPECT_EQ(read_whole(scratch.drive() / "RESCUE02.PIC"), poster_bytes(again));
+  EXPECT_EQ(read_whole(scratch.drive() / "RESCUE01.PIC"), poster_bytes(drawn));
+
+  // A name that runs past row 24 scrolls the picture while it is typed; the break comes then.
+  std::ofstream(scratch.drive() / "rescue03.pic") << "a file of the person's own";
+  ProcessResult broken = run_launcher(
+      scratch, {"--keys", "-", "PQEDIT.EXE"}, "666\n22\nS\nABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ<Break>");
+  EXPECT_EQ(broken.status, 1) << broken.errors;
+  EXPECT_NE(broken.errors.find("kept as RESCUE04.PIC"), std::string::npos) << broken.errors;
+  EXPECT_EQ(read_whole(scratch.drive() / "RESCUE04.PIC"), poster_bytes(drawn));
+  EXPECT_EQ(read_whole(scratch.drive() / "rescue03.pic"), "a file of the person's own");
+}
+
 // The man page's own example: a folder that holds only posters runs the suite as it is, the
 // programs linked in by the launcher, which says so.
 TEST(Launcher, AFolderOfPostersOnlyRunsTheSuite) {
