@@ -200,8 +200,9 @@ int run_launcher(const std::vector<std::string>& arguments) {
   struct SayAtEnd {
     ~SayAtEnd() { last_words.say(); }
   } say_at_end;
+  std::shared_ptr<KeyRecorder> record;
   std::unique_ptr<Monitor> monitor =
-      make_monitor(*kind, options, *drive, machine->state(), &notices, &error);
+      make_monitor(*kind, options, *drive, machine->state(), &notices, &error, &record);
   if (!monitor) return fail(kUsageStatus, error);
   std::optional<ProgramChain> chain =
       start_chain(*program, *drive, machine->fd(), monitor->chain_output(), &error);
@@ -221,6 +222,10 @@ int run_launcher(const std::vector<std::string>& arguments) {
   chain->terminate();
   // The monitor's end (the terminal given back) comes before the last words.
   monitor.reset();
+  if (record) {
+    record->finish();
+    if (record->failed()) status = kRecordFailedStatus;
+  }
   return status;
 }
 

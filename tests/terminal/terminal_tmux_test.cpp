@@ -756,6 +756,33 @@ TEST(TerminalInTmux, AFailedStartGivesTheTerminalBackBeforeItSaysWhy) {
       << shown(session.rows());
 }
 
+// --record never takes the place of a file that is there unless asked to, and a record that
+// could not be written whole ends the run with a status of its own.
+TEST(TerminalInTmux, ARecordReplacesNoFileUnlessAskedAndOneCutShortHasItsOwnStatus) {
+  {
+    TmuxSession session(80, 25, "--record drive/MINE.TXT", true, Others::stand_in,
+                        {{"MINE.TXT", "mine"}});
+    std::optional<int> status = session.launcher_status();
+    ASSERT_TRUE(status) << shown(session.rows());
+    EXPECT_EQ(*status, 2);
+    EXPECT_TRUE(session.wait_for_text(U"is there already"))
+        << shown(session.rows());
+    EXPECT_EQ(read_whole(session.drive() / "MINE.TXT"), "mine");
+  }
+  {
+    TmuxSession session(80, 25, "--record /dev/full --overwrite-record");
+    ASSERT_TRUE(session.wait_for_text(U"Pick the program to run")) << shown(session.rows());
+    session.send("4");
+    ASSERT_TRUE(session.wait_for_text(U"the programs have ended: any key leaves"))
+        << shown(session.rows());
+    session.send("x");
+    std::optional<int> status = session.launcher_status();
+    ASSERT_TRUE(status) << shown(session.rows());
+    EXPECT_EQ(*status, 4);
+    EXPECT_TRUE(session.wait_for_text(U"the record /dev/full is incomplete")) << shown(session.rows());
+  }
+}
+
 TEST(TerminalLauncher, WithoutADisplayOrATerminalSaysHowToRunHeadless) {
   struct Case {
     std::vector<std::string> options;
