@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "host/suite_layout.h"
 #include "monitor/headless/headless_monitor.h"
 #include "monitor/terminal/terminal_monitor.h"
 #include "monitor/window/window_monitor.h"
@@ -10,6 +11,8 @@ namespace pq {
 namespace {
 
 constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
+// Task bars show an icon at 16 to 48 pixels; SDL hands the window manager this one to scale.
+constexpr int kWindowIconSize = 64;
 
 std::unique_ptr<Monitor> make_headless(const LauncherOptions& options, MachineState& machine,
                                        std::string* error) {
@@ -52,6 +55,9 @@ std::unique_ptr<Monitor> make_window(const LauncherOptions& options,
   WindowOptions settings;
   settings.drive_folder = drive.string();
   settings.notices = notices;
+  if (std::optional<std::filesystem::path> launcher = own_executable()) {
+    settings.icon_path = icon_of_launcher(*launcher, kWindowIconSize).string();
+  }
   settings.session = make_session(options, machine, error, record);
   if (!settings.session) return nullptr;
   try {
