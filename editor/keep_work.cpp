@@ -6,7 +6,6 @@
 
 #include "editor/editor_program.h"
 #include "editor/rescue_poster.h"
-#include "machine/video_modes.h"
 
 namespace pq::editor {
 
@@ -32,7 +31,7 @@ std::optional<std::vector<std::string>> EditorProgram::drawing() {
 
 void EditorProgram::keep_work(Console&) {
   // In a text mode there is no picture, and pixel_at would raise.
-  if (!is_graphics_mode(con.machine().video.mode)) return;
+  if (!con.shows_pixels()) return;
   std::optional<std::vector<std::string>> lines = drawing();
   if (!lines) return;
   std::error_code failure;

@@ -14,9 +14,8 @@ namespace pq::editor {
 std::string poster_file_bytes(const std::vector<std::string>& lines);
 
 // Writes `bytes` whole into `folder` under the first RESCUEnn.PIC (01 to 99) that no file has
-// there in any case, and gives that name; none, with `error` set, when it could not. The file is
-// written under a hidden name, made lasting (fsync), and only then linked to its name, which
-// fails rather than replace a file that appeared meanwhile.
+// there in any case (console/new_file.h), and gives that name; none, with `error` set, when it
+// could not.
 std::optional<std::string> keep_rescue_poster(const std::string& folder, const std::string& bytes,
                                               std::string* error);
 

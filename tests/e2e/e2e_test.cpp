@@ -409,12 +409,12 @@ TEST(Launcher, AFolderOfPostersRunsNoHostProgramItHolds) {
     ProcessResult result =
         run_launcher(scratch, {"--keys", "-"}, "3<dump editor>x<Enter>1<dump displayer>x<Enter>4");
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_NE(read_whole(scratch.dumps() / "editor.txt").find("Poster Editor Not Found."),
+    EXPECT_NE(read_host_file(scratch.dumps() / "editor.txt").find("Poster Editor Not Found."),
               std::string::npos)
-        << read_whole(scratch.dumps() / "editor.txt");
-    EXPECT_NE(read_whole(scratch.dumps() / "displayer.txt").find("Poster Displayer Not Found."),
+        << read_host_file(scratch.dumps() / "editor.txt");
+    EXPECT_NE(read_host_file(scratch.dumps() / "displayer.txt").find("Poster Displayer Not Found."),
               std::string::npos)
-        << read_whole(scratch.dumps() / "displayer.txt");
+        << read_host_file(scratch.dumps() / "displayer.txt");
     EXPECT_FALSE(fs::exists(scratch.root() / "escaped")) << "the folder's script ran";
   }
 }
@@ -441,9 +441,9 @@ TEST(Launcher, AnEditorEndedByAnErrorLeavesARescuePosterThatLoads) {
   EXPECT_NE(typo.errors.find("the drawing is kept as RESCUE01.PIC in the drive"),
             std::string::npos)
       << typo.errors;
-  EXPECT_NE(read_whole(scratch.dumps() / "final.txt").find("File not found in line 49"),
+  EXPECT_NE(read_host_file(scratch.dumps() / "final.txt").find("File not found in line 49"),
             std::string::npos);
-  EXPECT_EQ(read_whole(scratch.drive() / "RESCUE01.PIC"), poster_bytes(drawn));
+  EXPECT_EQ(read_host_file(scratch.drive() / "RESCUE01.PIC"), poster_bytes(drawn));
 
   // Loaded one row lower and one column further right, as every poster is, and saved again.
   ProcessResult load = run_launcher(scratch, {"--keys", "-", "PQEDIT.EXE"},
@@ -451,10 +451,10 @@ TEST(Launcher, AnEditorEndedByAnErrorLeavesARescuePosterThatLoads) {
   EXPECT_EQ(load.status, 1) << load.errors;
   std::vector<std::string> again = {"     "};
   for (const std::string& line : drawn) again.push_back(" " + line);
-  EXPECT_EQ(read_whole(scratch.drive() / "AGAIN.PIC"), poster_bytes(again));
+  EXPECT_EQ(read_host_file(scratch.drive() / "AGAIN.PIC"), poster_bytes(again));
   EXPECT_NE(load.errors.find("kept as RESCUE02.PIC"), std::string::npos) << load.errors;
-  EXPECT_EQ(read_whole(scratch.drive() / "RESCUE02.PIC"), poster_bytes(again));
-  EXPECT_EQ(read_whole(scratch.drive() / "RESCUE01.PIC"), poster_bytes(drawn));
+  EXPECT_EQ(read_host_file(scratch.drive() / "RESCUE02.PIC"), poster_bytes(again));
+  EXPECT_EQ(read_host_file(scratch.drive() / "RESCUE01.PIC"), poster_bytes(drawn));
 
   // A name that runs past row 24 scrolls the picture while it is typed; the break comes then.
   std::ofstream(scratch.drive() / "rescue03.pic") << "a file of the person's own";
@@ -462,8 +462,8 @@ TEST(Launcher, AnEditorEndedByAnErrorLeavesARescuePosterThatLoads) {
       scratch, {"--keys", "-", "PQEDIT.EXE"}, "666\n22\nS\nABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ<Break>");
   EXPECT_EQ(broken.status, 1) << broken.errors;
   EXPECT_NE(broken.errors.find("kept as RESCUE04.PIC"), std::string::npos) << broken.errors;
-  EXPECT_EQ(read_whole(scratch.drive() / "RESCUE04.PIC"), poster_bytes(drawn));
-  EXPECT_EQ(read_whole(scratch.drive() / "rescue03.pic"), "a file of the person's own");
+  EXPECT_EQ(read_host_file(scratch.drive() / "RESCUE04.PIC"), poster_bytes(drawn));
+  EXPECT_EQ(read_host_file(scratch.drive() / "rescue03.pic"), "a file of the person's own");
 }
 
 // The man page's own example: a folder that holds only posters runs the suite as it is, the
@@ -477,8 +477,8 @@ TEST(Launcher, AFolderOfPostersOnlyRunsTheSuite) {
                                "and PQSHOW.EXE into it"),
             std::string::npos)
       << result.errors;
-  EXPECT_NE(read_whole(scratch.dumps() / "listing.txt").find("CAT     .PIC"), std::string::npos)
-      << read_whole(scratch.dumps() / "listing.txt");
+  EXPECT_NE(read_host_file(scratch.dumps() / "listing.txt").find("CAT     .PIC"), std::string::npos)
+      << read_host_file(scratch.dumps() / "listing.txt");
   ProcessResult again = run_launcher(scratch, {"--keys", "-"}, "4");
   EXPECT_EQ(again.status, 0) << again.errors;
   EXPECT_EQ(again.errors, "") << "the second start finds the folder ready";

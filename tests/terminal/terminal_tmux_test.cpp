@@ -767,7 +767,7 @@ TEST(TerminalInTmux, ARecordReplacesNoFileUnlessAskedAndOneCutShortHasItsOwnStat
     EXPECT_EQ(*status, 2);
     EXPECT_TRUE(session.wait_for_text(U"is there already"))
         << shown(session.rows());
-    EXPECT_EQ(read_whole(session.drive() / "MINE.TXT"), "mine");
+    EXPECT_EQ(read_host_file(session.drive() / "MINE.TXT"), "mine");
   }
   {
     TmuxSession session(80, 25, "--record /dev/full --overwrite-record");
