@@ -45,7 +45,7 @@ package_test_packages=(lintian desktop-file-utils man-db)
 # "a|b": the first of the names that this Debian release has, so that one list serves the
 # current release and the next (the unversioned libclang-rt-dev is newer than the versioned one).
 available_name() {
-  local choice
+  local choice choices
   IFS='|' read -r -a choices <<<"$1"
   for choice in "${choices[@]}"; do
     if dpkg-query -W -f='${Status}' "$choice" 2>/dev/null | grep -q 'install ok installed' ||
@@ -57,28 +57,28 @@ available_name() {
   echo "${choices[0]}"
 }
 
-install_missing_packages() {  # install_missing_packages NAME...
-  local missing=() entry package
+install_missing_packages() {  # install_missing_packages NAME|OTHER_NAME...
+  local missing=() names=() entry package
   for entry in "$@"; do
-    package=$entry
-    [[ $entry == *"|"* ]] && package=$(available_name "$entry")
+    package=$(available_name "$entry")
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-      missing+=("$package")
+      missing+=("$entry")
+      names+=("$package")
     fi
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
     echo "Pixelquilter needs these Debian packages. Install them with:" >&2
-    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    echo "  sudo apt-get install -y ${names[*]}" >&2
     exit 1
   fi
-  echo "Installing: ${missing[*]}" >&2
+  echo "Installing: ${names[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  # The choice between names may only be known once the package lists are there.
-  local resolved=()
-  for package in "${missing[@]}"; do resolved+=("$(available_name "$package")"); done
-  apt-get install -y -qq --no-install-recommends "${resolved[@]}" >&2
+  # Which of two names the release has may only be known once the package lists are there.
+  names=()
+  for entry in "${missing[@]}"; do names+=("$(available_name "$entry")"); done
+  apt-get install -y -qq --no-install-recommends "${names[@]}" >&2
 }
 
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -71,6 +71,8 @@ bool link_program(const fs::path& link, const fs::path& program, std::string* er
       } else {
         fs::remove(entry, failure);
       }
+    } else if (!program_exists) {
+      continue;  // no program to bring back, so the file stays where it is
     } else if (!fs::is_regular_file(status) ||
                !is_suite_program(entry.string(), program.parent_path())) {
       std::optional<fs::path> kept = keep_out_of_the_way(entry, name, error);

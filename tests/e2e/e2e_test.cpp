@@ -466,6 +466,42 @@ TEST(Launcher, AnEditorEndedByAnErrorLeavesARescuePosterThatLoads) {
   EXPECT_EQ(read_host_file(scratch.drive() / "rescue03.pic"), "a file of the person's own");
 }
 
+// A poster saved in the editor as PQMENU.EXE takes the menu's place in the launcher's own drive:
+// the editor's E cannot start it (a file that is no program), and the drawing is rescued. The
+// next start keeps the poster under a name of its own, says which, and the menu is back.
+TEST(Launcher, ItsOwnDriveRepairsAProgramAPosterTookThePlaceOf) {
+  Scratch scratch;
+  auto run_own_drive = [&](const std::string& keys) {
+    ProcessSpec spec;
+    spec.arguments = {kLauncher.string(), "--monitor", "headless", "--dump",
+                      scratch.dumps().string(), "--keys", "-"};
+    spec.folder = scratch.root();
+    spec.environment = environment_without_display();
+    spec.environment.push_back("XDG_DATA_HOME=" + (scratch.root() / "data").string());
+    spec.input = keys;
+    return run_process(spec);
+  };
+  const fs::path drive = scratch.root() / "data" / "pixelquilter" / "drive";
+  ProcessResult saved = run_own_drive("3\n6\nS\nPQMENU.EXE<Enter>\nE");
+  EXPECT_EQ(saved.status, 1) << saved.errors;
+  EXPECT_NE(read_host_file(scratch.dumps() / "final.txt").find("Out of memory in line 33"),
+            std::string::npos)
+      << read_host_file(scratch.dumps() / "final.txt");
+  EXPECT_NE(saved.errors.find("kept as RESCUE01.PIC"), std::string::npos) << saved.errors;
+  const std::string poster = read_host_file(drive / "PQMENU.EXE");
+  EXPECT_EQ(poster, poster_bytes({" *"}));
+
+  ProcessResult again = run_own_drive("<dump menu>4");
+  EXPECT_EQ(again.status, 0) << again.errors;
+  EXPECT_NE(again.errors.find("it is kept as " + (drive / "PQMENU01.PIC").string()),
+            std::string::npos)
+      << again.errors;
+  EXPECT_EQ(read_host_file(drive / "PQMENU01.PIC"), poster);
+  EXPECT_TRUE(fs::is_symlink(drive / "PQMENU.EXE"));
+  EXPECT_EQ(read_host_file(scratch.dumps() / "menu.txt"),
+            read_host_file(kCases / "menu_screen" / "expected" / "menu.txt"));
+}
+
 // The man page's own example: a folder that holds only posters runs the suite as it is, the
 // programs linked in by the launcher, which says so.
 TEST(Launcher, AFolderOfPostersOnlyRunsTheSuite) {
