@@ -202,9 +202,10 @@ Options:
                     programs see only this folder. A folder that holds none of the three
                     programs (a plain folder of posters) has them linked in, as the launcher
                     says; one that holds any is used as it is, and only the suite's own
-                    programs (links to them or copies) ever run from it. Without --dir the launcher uses its
-                    own drive folder for your posters, $XDG_DATA_HOME/pixelquilter/drive or
-                    else ~/.local/share/pixelquilter/drive, here
+                    programs (links to them or copies) ever run from it. Without --dir
+                    the launcher uses its own drive folder for your posters,
+                    $XDG_DATA_HOME/pixelquilter/drive or else
+                    ~/.local/share/pixelquilter/drive, here
                       )" + default_drive_folder + R"(
                     which it creates and links the suite's three programs into; it is
                     given the sample posters once, never over a file of yours.
