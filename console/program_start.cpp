@@ -1,6 +1,7 @@
 // start_program: every check that can fail is made while the caller still runs, so that a failed
 // start is an ordinary error of the calling line; only then is the caller shut down and replaced.
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -35,7 +36,14 @@ void ProgramControl::start_program(const Text& name) {
   // The host's counterpart of an image that does not fit into memory: a file it cannot start,
   // and any that is none of the suite's own programs, whatever the host could make of it.
   const std::optional<std::string> program = recogniser_(*path);
-  if (!program) raise_error(kOutOfMemory);
+  if (!program) {
+    // The screen shows only the error the program makes of it; the person learns why here.
+    std::fprintf(stderr,
+                 "pixelquilter: %s is none of the suite's programs (a link to them or a copy of "
+                 "them), so it is not started\n",
+                 path->c_str());
+    raise_error(kOutOfMemory);
+  }
   const ProgramImage image = image_for(*program);
 
   shut_down_for_start();

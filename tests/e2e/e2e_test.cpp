@@ -415,6 +415,10 @@ TEST(Launcher, AFolderOfPostersRunsNoHostProgramItHolds) {
     EXPECT_NE(read_host_file(scratch.dumps() / "displayer.txt").find("Poster Displayer Not Found."),
               std::string::npos)
         << read_host_file(scratch.dumps() / "displayer.txt");
+    EXPECT_NE(result.errors.find("PQEDIT.EXE is none of the suite's programs"), std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.errors.find("PQSHOW.EXE is none of the suite's programs"), std::string::npos)
+        << result.errors;
     EXPECT_FALSE(fs::exists(scratch.root() / "escaped")) << "the folder's script ran";
   }
 }
@@ -488,6 +492,8 @@ TEST(Launcher, ItsOwnDriveRepairsAProgramAPosterTookThePlaceOf) {
             std::string::npos)
       << read_host_file(scratch.dumps() / "final.txt");
   EXPECT_NE(saved.errors.find("kept as RESCUE01.PIC"), std::string::npos) << saved.errors;
+  EXPECT_NE(saved.errors.find("PQMENU.EXE is none of the suite's programs"), std::string::npos)
+      << saved.errors;
   const std::string poster = read_host_file(drive / "PQMENU.EXE");
   EXPECT_EQ(poster, poster_bytes({" *"}));
 
