@@ -21,8 +21,8 @@ std::optional<std::filesystem::path> default_drive_folder();
 
 // Creates `drive` when it is missing and links each suite program found in `programs_folder`
 // into it. A link of that name that points elsewhere or nowhere is replaced; a link whose
-// program is gone is removed. A file of the user's own under a program's name (a poster saved
-// as PQMENU.EXE) is kept under a free name of its own, PQMENU01.PIC and on, and the link comes
+// program is gone is removed. A file of the user's own under a program's name (a poster copied
+// in as PQMENU.EXE) is kept under a free name of its own, PQMENU01.PIC and on, and the link comes
 // back; `news` gets a line for each such file, for the person.
 bool prepare_drive_folder(const std::filesystem::path& drive,
                           const std::filesystem::path& programs_folder, std::string* error,

@@ -470,10 +470,10 @@ TEST(Launcher, AnEditorEndedByAnErrorLeavesARescuePosterThatLoads) {
   EXPECT_EQ(read_host_file(scratch.drive() / "rescue03.pic"), "a file of the person's own");
 }
 
-// A poster saved in the editor as PQMENU.EXE takes the menu's place in the launcher's own drive:
-// the editor's E cannot start it (a file that is no program), and the drawing is rescued. The
-// next start keeps the poster under a name of its own, says which, and the menu is back.
-TEST(Launcher, ItsOwnDriveRepairsAProgramAPosterTookThePlaceOf) {
+// The launcher's own drive: a save under a program's name is refused (the link leads out of the
+// drive) and the drawing rescued; a file put in a program's place by other means is kept, at the
+// next start, under a name of its own, which the launcher names, and the menu is back.
+TEST(Launcher, ItsOwnDriveRepairsAProgramAFileTookThePlaceOf) {
   Scratch scratch;
   auto run_own_drive = [&](const std::string& keys) {
     ProcessSpec spec;
@@ -486,17 +486,19 @@ TEST(Launcher, ItsOwnDriveRepairsAProgramAPosterTookThePlaceOf) {
     return run_process(spec);
   };
   const fs::path drive = scratch.root() / "data" / "pixelquilter" / "drive";
-  ProcessResult saved = run_own_drive("3\n6\nS\nPQMENU.EXE<Enter>\nE");
+  ProcessResult saved = run_own_drive("3\n6\nS\nPQMENU.EXE<Enter>");
   EXPECT_EQ(saved.status, 1) << saved.errors;
-  EXPECT_NE(read_host_file(scratch.dumps() / "final.txt").find("Out of memory in line 33"),
+  EXPECT_NE(read_host_file(scratch.dumps() / "final.txt").find("Too many files in line 44"),
             std::string::npos)
       << read_host_file(scratch.dumps() / "final.txt");
   EXPECT_NE(saved.errors.find("kept as RESCUE01.PIC"), std::string::npos) << saved.errors;
-  EXPECT_NE(saved.errors.find("PQMENU.EXE is none of the suite's programs"), std::string::npos)
-      << saved.errors;
-  const std::string poster = read_host_file(drive / "PQMENU.EXE");
-  EXPECT_EQ(poster, poster_bytes({" *"}));
+  EXPECT_EQ(read_host_file(drive / "RESCUE01.PIC"), poster_bytes({" *"}));
+  ASSERT_TRUE(fs::is_symlink(drive / "PQMENU.EXE")) << "the save took the program's place";
 
+  // A poster copied over the program's name by hand.
+  fs::remove(drive / "PQMENU.EXE");
+  const std::string poster = poster_bytes({"* *"});
+  std::ofstream(drive / "PQMENU.EXE", std::ios::binary) << poster;
   ProcessResult again = run_own_drive("<dump menu>4");
   EXPECT_EQ(again.status, 0) << again.errors;
   EXPECT_NE(again.errors.find("it is kept as " + (drive / "PQMENU01.PIC").string()),
