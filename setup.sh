@@ -15,24 +15,26 @@ cd "$here"
 # What building and running the suite needs: a compiler and CMake, SDL2 and libpng for the
 # window, ncursesw for the terminal, libjpeg (libjpeg-turbo) for pixelquilter-convert; the glyphs
 # are read at build time from Debian's console fonts. LPT1 on the system's print queue goes
-# through CUPS's lp.
+# through CUPS's lp; PDF printouts are drawn with cairo in DejaVu Sans Mono.
 suite_packages=(
   g++ cmake make pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libjpeg-dev
   libncurses-dev
   console-setup-linux console-data
   cups-client
+  libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
 )
 # The tests and benchmarks on top: GoogleTest and Google Benchmark; the window's tests run under
 # Xvfb with xdotool typing into it (XGetImage reads it back), the window's key benchmark presses
 # keys through XTEST; the terminal's tests run it in tmux; the printing tests run a cupsd of their
-# own; the tests of a failing disk serve one through FUSE; the fuzzers are built with clang and
-# its libFuzzer runtime.
+# own, with cups-filters' text filter and generic PDF printer driver, and read the PDFs back with
+# poppler's pdftotext; the tests of a failing disk serve one through FUSE; the fuzzers are built
+# with clang and its libFuzzer runtime.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool libx11-dev libxtst-dev
   tmux
-  cups-daemon
+  cups-daemon cups-filters poppler-utils
   libfuse3-dev
   clang "libclang-rt-dev|libclang-rt-14-dev"
 )
