@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "editor/editor_program.h"
+#include "console/person_news.h"
 #include "editor/rescue_poster.h"
 
 namespace pq::editor {
@@ -40,6 +41,7 @@ void EditorProgram::keep_work(Console&) {
   std::optional<std::string> name =
       failure ? std::nullopt : keep_rescue_poster(folder, poster_file_bytes(*lines), &error);
   if (name) {
+    tell_the_person(con.machine(), "The drawing is kept as " + *name + ": L in the editor loads it");
     std::fprintf(stderr,
                  "pixelquilter: PQEDIT.EXE ended on an error, and the drawing is kept as %s in "
                  "the drive (%s): L loads it\n",

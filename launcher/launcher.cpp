@@ -20,6 +20,7 @@
 #include "launcher/launcher_options.h"
 #include "launcher/monitor_choice.h"
 #include "launcher/printer_host.h"
+#include "launcher/program_news.h"
 #include "launcher/sample_posters.h"
 
 namespace pq {
@@ -200,6 +201,8 @@ int run_launcher(const std::vector<std::string>& arguments) {
   struct SayAtEnd {
     ~SayAtEnd() { last_words.say(); }
   } say_at_end;
+  // What the programs tell the person (a rescued drawing) goes on the board the monitors show.
+  ProgramNewsRelay program_news(machine->state(), notices);
   std::shared_ptr<KeyRecorder> record;
   std::unique_ptr<Monitor> monitor =
       make_monitor(*kind, options, *drive, machine->state(), &notices, &error, &record);

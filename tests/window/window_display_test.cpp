@@ -489,6 +489,26 @@ TEST_F(LauncherWindowTest, TheWindowHasTheSuitesIcon) {
   leave_through_the_menu();
 }
 
+// The editor ended by a name typed wrong at L keeps its drawing, and the window's title says
+// where, while the window keeps the editor's last screen.
+TEST_F(LauncherWindowTest, TheTitleSaysWhereARescuedDrawingWent) {
+  fs::create_symlink(PQ_EDIT_EXE, drive_ / "PQEDIT.EXE");
+  Child launcher = spawn({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "PQEDIT.EXE"},
+                         window_environment());
+  close(launcher.output);
+  launcher_pid_ = launcher.pid;
+  ASSERT_TRUE(window_appears());
+  xdotool({"windowfocus", "--sync", window_});
+  xdotool({"key", "--clearmodifiers", "6", "6", "l", "n", "o", "p", "e", "Return"});
+  EXPECT_TRUE(wait_until([&] { return title().find("RESCUE01.PIC") != std::string::npos; },
+                         milliseconds(10000)))
+      << title();
+  EXPECT_TRUE(fs::exists(drive_ / "RESCUE01.PIC"));
+  type("Return");
+  EXPECT_EQ(exit_status_within(launcher_pid_, milliseconds(10000)), 1);
+  launcher_pid_ = -1;
+}
+
 // A session typed into the window with --record plays again headless to the same screens: every
 // screenshot the person took is a dump of the same name, and the poster saved is the same file.
 class RecordedSessionTest : public LauncherWindowTest {
