@@ -18,7 +18,10 @@ endfunction()
 pq_relative_path(PQ_PROGRAMS_FROM_LAUNCHER ${CMAKE_INSTALL_BINDIR} ${PQ_INSTALL_PROGRAMS_DIR})
 pq_relative_path(PQ_LAUNCHER_FROM_PROGRAMS ${PQ_INSTALL_PROGRAMS_DIR} ${CMAKE_INSTALL_BINDIR})
 pq_relative_path(PQ_SAMPLES_FROM_LAUNCHER ${CMAKE_INSTALL_BINDIR} ${PQ_INSTALL_DATA_DIR}/samples)
+pq_relative_path(PQ_ICONS_FROM_LAUNCHER ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 
-# In the build folder the samples stand where the launcher in bin/ looks for them.
+# In the build folder the samples and the icons stand where the launcher in bin/ looks for them.
 get_filename_component(PQ_BUILD_SAMPLES_DIR
   "${CMAKE_BINARY_DIR}/bin/${PQ_SAMPLES_FROM_LAUNCHER}" ABSOLUTE)
+get_filename_component(PQ_BUILD_ICONS_DIR
+  "${CMAKE_BINARY_DIR}/bin/${PQ_ICONS_FROM_LAUNCHER}" ABSOLUTE)

@@ -23,6 +23,10 @@ void ProgramControl::set_program_arguments(std::vector<std::string> arguments) {
 
 void ProgramControl::set_program_loader(ProgramLoader loader) { loader_ = std::move(loader); }
 
+void ProgramControl::set_program_recogniser(ProgramRecogniser recogniser) {
+  recogniser_ = std::move(recogniser);
+}
+
 void ProgramControl::set_file_closer(std::function<void()> close_all_files) {
   close_all_files_ = std::move(close_all_files);
 }

@@ -46,6 +46,9 @@ class ProgramControl {
   void set_program_arguments(std::vector<std::string> arguments);
   // How a start replaces the process; tests put in one that records the image.
   void set_program_loader(ProgramLoader loader);
+  // Which files may be started at all: the suite's own programs; tests of the start put in their
+  // stand-ins.
+  void set_program_recogniser(ProgramRecogniser recogniser);
 
   // The parts of the console that hold resources of their own join a program's ends here: the
   // disk files are closed at a restart, a start and every end; the devices (the printer) are
@@ -64,6 +67,7 @@ class ProgramControl {
   int current_line_ = 0;
   std::vector<std::string> arguments_;
   ProgramLoader loader_ = execute_image;
+  ProgramRecogniser recogniser_ = program_of_this_suite;
   std::function<void()> close_all_files_;
   std::function<void()> shut_down_devices_;
 };

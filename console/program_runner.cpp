@@ -69,6 +69,7 @@ int run_program(Console& console, const ProgramFactory& make_program) {
     } catch (const ConsoleError& error) {
       const int failed_line = console.current_line();
       if (!trap_error(console.trap(), error.number, failed_line)) {
+        program->keep_work(console);
         return end_untrapped(console, untrapped_message(error.number, failed_line));
       }
       line = console.trap().handler_line;
@@ -82,6 +83,7 @@ int run_program(Console& console, const ProgramFactory& make_program) {
     } catch (const EndRequest&) {
       return end_normally(console);
     } catch (const BreakRequest&) {
+      program->keep_work(console);
       return end_untrapped(console, "*Break*");
     } catch (const ExitRequest& exit) {
       return exit.status;

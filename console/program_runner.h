@@ -21,6 +21,10 @@ class Program {
   // current. A program of a final class overrides it with `run_lines_of(*this, ...)`, so that
   // its lines run without a call of their own each.
   virtual void run_lines(Console& console, int line);
+  // Called once before an untrapped end (an error no handler takes, or a break) changes the
+  // screen: a program whose person's work lives only on the screen keeps it here. It must not
+  // write on the screen, so the end looks exactly as it would without it.
+  virtual void keep_work(Console& console) { (void)console; }
 };
 
 // What `run_line` gives after the program's last line: running off the end ends the program as

@@ -1,7 +1,9 @@
 // start_program: every check that can fail is made while the caller still runs, so that a failed
 // start is an ordinary error of the calling line; only then is the caller shut down and replaced.
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "console/console_error.h"
@@ -31,9 +33,18 @@ void ProgramControl::start_program(const Text& name) {
   if (!dos_name) raise_error(kBadFileNumber);
   const auto path = find_in_folder(current_folder(), *dos_name);
   if (!path) raise_error(kFileNotFound);
-  // The host's counterpart of an image that does not fit into memory: a file it cannot start.
-  if (!is_startable(*path)) raise_error(kOutOfMemory);
-  const ProgramImage image = image_for(*path);
+  // The host's counterpart of an image that does not fit into memory: a file it cannot start,
+  // and any that is none of the suite's own programs, whatever the host could make of it.
+  const std::optional<std::string> program = recogniser_(*path);
+  if (!program) {
+    // The screen shows only the error the program makes of it; the person learns why here.
+    std::fprintf(stderr,
+                 "pixelquilter: %s is none of the suite's programs (a link to them or a copy of "
+                 "them), so it is not started\n",
+                 path->c_str());
+    raise_error(kOutOfMemory);
+  }
+  const ProgramImage image = image_for(*program);
 
   shut_down_for_start();
   loader_(image);

@@ -72,6 +72,8 @@ class Screen {
   int cursor_row() const;
   int cursor_column() const;
   int text_width() const;
+  // Whether the screen is in a mode of pixels, where pixel_at can read them.
+  bool shows_pixels() const { return is_graphics_mode(machine_.video.mode); }
   MachineState& machine() { return machine_; }
 
   // What `poll_key` does after it found the buffer empty, before it returns the empty text.

@@ -3,6 +3,9 @@
 // save and load of poster files, and the way back to the menu.
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "console/program_runner.h"
 #include "editor/picture_keeper.h"
@@ -32,10 +35,15 @@ class EditorProgram final : public Program {
   explicit EditorProgram(Console& console) : con(console) {}
   int run_line(int line) override;
   void run_lines(Console& console, int first_line) override { run_lines_of(*this, console, first_line); }
+  // The drawing, as a save would write it, into a rescue poster of the drive (rescue_poster.h).
+  void keep_work(Console& console) override;
 
  private:
   int run_drawing_line(int line);
   int run_poster_line(int line);
+  // The rows of the poster as S would write them now, rows below the screen left out; none when
+  // it holds no white block, so there is nothing to lose.
+  std::optional<std::vector<std::string>> drawing();
   void print_panel_row(int row, const Text& left, const Text& middle, const Text& right);
   void print_panel_text(int row, const Text& middle);
   // The save's and the load's dialogue on row 23; a long name leaves the picture in its place.

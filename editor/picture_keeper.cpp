@@ -15,7 +15,7 @@ void PictureKeeper::keep(Screen& screen) {
   screen.copy_pixel_lines(0, kScrollingPixelLines, colours_);
 }
 
-void PictureKeeper::put_back(Screen& screen) const {
+void PictureKeeper::put_back(Screen& screen) {
   if (colours_.empty()) return;
   // What the screen holds now, read before anything is repainted: a repaint changes only its
   // own pixel.
@@ -32,6 +32,14 @@ void PictureKeeper::put_back(Screen& screen) const {
       screen.set_pixel(x, y);
     }
   }
+  colours_.clear();
+}
+
+std::optional<int> PictureKeeper::kept_colour(int x, int y) const {
+  if (colours_.empty() || x < 0 || x >= width_ || y < 0 || y >= kScrollingPixelLines) {
+    return std::nullopt;
+  }
+  return colours_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
 }
 
 }  // namespace pq::editor

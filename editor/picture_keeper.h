@@ -3,6 +3,7 @@
 // put back afterwards, so that the poster and the panel stay where they were drawn.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "console/screen.h"
@@ -15,7 +16,10 @@ class PictureKeeper {
   void keep(Screen& screen);
   // Repaints the pixels that differ from what `keep` saw. The editor draws in the foreground
   // colour and colour 0 only, so those two are all there is to put back.
-  void put_back(Screen& screen) const;
+  void put_back(Screen& screen);
+  // While rows are kept (from `keep` to `put_back`), the colour they held at pixel (x, y), for a
+  // row that a dialogue may have scrolled; none outside those rows or when nothing is kept.
+  std::optional<int> kept_colour(int x, int y) const;
 
  private:
   int width_ = 0;

@@ -4,7 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "host/suite_layout.h"
 
 extern char** environ;
 
@@ -30,7 +36,60 @@ bool has_executable_header(const std::string& path) {
   return got >= 2 && header[0] == '#' && header[1] == '!';
 }
 
+namespace fs = std::filesystem;
+
+std::string upper_case(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Whether the two files hold the same bytes; sizes first, so another file costs one stat.
+bool same_contents(const fs::path& a, const fs::path& b) {
+  std::error_code failure;
+  const auto size = fs::file_size(a, failure);
+  if (failure || fs::file_size(b, failure) != size || failure) return false;
+  std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::string one(kChunk, '\0'), other(kChunk, '\0');
+  while (first && second) {
+    first.read(one.data(), kChunk);
+    second.read(other.data(), kChunk);
+    if (first.gcount() != second.gcount()) return false;
+    if (!std::equal(one.begin(), one.begin() + first.gcount(), other.begin())) return false;
+  }
+  return first.eof() && second.eof();
+}
+
 }  // namespace
+
+std::optional<fs::path> suite_program_at(const std::string& path, const fs::path& programs_folder) {
+  std::error_code failure;
+  const fs::path file = fs::canonical(path, failure);
+  if (failure) return std::nullopt;
+  const fs::path folder = fs::canonical(programs_folder, failure);
+  if (failure) return std::nullopt;
+  if (!is_startable(file.string())) return std::nullopt;
+  if (file.parent_path() == folder && file.extension() == ".EXE") return file;
+  // A copy of a program of ours made with its drive name (any case) as the program's name.
+  const fs::path original = folder / upper_case(fs::path(path).filename().string());
+  if (fs::is_regular_file(original, failure) && original.extension() == ".EXE" &&
+      is_startable(original.string()) && same_contents(file, original)) {
+    return original;
+  }
+  return std::nullopt;
+}
+
+bool is_suite_program(const std::string& path, const fs::path& programs_folder) {
+  return suite_program_at(path, programs_folder).has_value();
+}
+
+std::optional<std::string> program_of_this_suite(const std::string& path) {
+  const std::optional<fs::path> self = own_executable();
+  if (!self) return std::nullopt;
+  std::optional<fs::path> program = suite_program_at(path, self->parent_path());
+  if (!program) return std::nullopt;
+  return program->string();
+}
 
 bool is_startable(const std::string& path) {
   struct stat info{};

@@ -16,6 +16,7 @@ constexpr const char* kProgramsFolder = PQ_INSTALL_PROGRAMS_DIR;
 constexpr const char* kProgramsFromLauncher = PQ_PROGRAMS_FROM_LAUNCHER;
 constexpr const char* kLauncherFromPrograms = PQ_LAUNCHER_FROM_PROGRAMS;
 constexpr const char* kSamplesFromLauncher = PQ_SAMPLES_FROM_LAUNCHER;
+constexpr const char* kIconsFromLauncher = PQ_ICONS_FROM_LAUNCHER;
 
 bool holds_a_suite_program(const fs::path& folder) {
   std::error_code failure;
@@ -58,6 +59,12 @@ fs::path launcher_of_program(const fs::path& program) {
 
 fs::path samples_folder_of_launcher(const fs::path& launcher) {
   return (launcher.parent_path() / kSamplesFromLauncher).lexically_normal();
+}
+
+fs::path icon_of_launcher(const fs::path& launcher, int size) {
+  const std::string square = std::to_string(size) + "x" + std::to_string(size);
+  return (launcher.parent_path() / kIconsFromLauncher / square / "apps" / "pixelquilter.png")
+      .lexically_normal();
 }
 
 std::optional<fs::path> own_executable() {

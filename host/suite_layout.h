@@ -26,6 +26,10 @@ std::filesystem::path launcher_of_program(const std::filesystem::path& program);
 // The folder of the sample posters given to a new drive folder, for the launcher at `launcher`.
 std::filesystem::path samples_folder_of_launcher(const std::filesystem::path& launcher);
 
+// The suite's icon, SIZE x SIZE pixels, for the launcher at `launcher` (the PNG of the desktop's
+// icon theme).
+std::filesystem::path icon_of_launcher(const std::filesystem::path& launcher, int size);
+
 // This process's own executable, links resolved; none when /proc does not tell.
 std::optional<std::filesystem::path> own_executable();
 

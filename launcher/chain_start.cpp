@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/dos_names.h"
+#include "host/program_loader.h"
 #include "machine/machine.h"
 #include "launcher/host_command.h"
 
@@ -70,7 +71,7 @@ struct ChildStreams {
 }  // namespace
 
 std::optional<fs::path> find_first_program(const fs::path& drive, const std::string& typed,
-                                           std::string* error) {
+                                           const fs::path& programs_folder, std::string* error) {
   std::optional<DosName> name = parse_program_name(typed);
   if (!name) {
     *error = "\"" + typed + "\" is no DOS program name";
@@ -82,7 +83,12 @@ std::optional<fs::path> find_first_program(const fs::path& drive, const std::str
     *error = shown + ": File not found in " + drive.string();
     return std::nullopt;
   }
-  return fs::path(*found);
+  std::optional<fs::path> program = suite_program_at(*found, programs_folder);
+  if (!program) {
+    *error = *found + " is none of the suite's programs (a link to them or a copy of them), so "
+             "it is not started";
+  }
+  return program;
 }
 
 std::optional<ProgramChain> start_chain(const fs::path& program, const fs::path& drive,

@@ -9,11 +9,13 @@
 
 namespace pq {
 
-// The host file of the DOS program name `typed` in `drive`, found as a program start finds it.
-// Empty, with `error` saying why, when the name is no program name or no such file is there.
-std::optional<std::filesystem::path> find_first_program(const std::filesystem::path& drive,
-                                                        const std::string& typed,
-                                                        std::string* error);
+// The suite's program that the DOS program name `typed` in `drive` is, found as a program start
+// finds it: the program in `programs_folder` that the drive's file links to or copies. Empty,
+// with `error` saying why, when the name is no program name, no such file is there, or the file
+// is none of the suite's programs.
+std::optional<std::filesystem::path> find_first_program(
+    const std::filesystem::path& drive, const std::string& typed,
+    const std::filesystem::path& programs_folder, std::string* error);
 
 // Runs `program` with `drive` as its current directory and the machine's descriptor named in
 // its environment, as the leader of a process group of its own. The child is ended when the

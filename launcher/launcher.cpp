@@ -20,6 +20,7 @@
 #include "launcher/launcher_options.h"
 #include "launcher/monitor_choice.h"
 #include "launcher/printer_host.h"
+#include "launcher/program_news.h"
 #include "launcher/sample_posters.h"
 
 namespace pq {
@@ -43,12 +44,31 @@ std::string default_drive_description() {
   return folder ? folder->string() : "(none: neither XDG_DATA_HOME nor HOME is set)";
 }
 
-// The drive folder: --dir as it is, else the launcher's own, made ready.
+void say(const std::string& line) { std::fprintf(stderr, "pixelquilter: %s\n", line.c_str()); }
+
+std::string joined_names(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+// The drive folder: --dir as it was set up, or a plain folder of posters with the programs
+// linked in; else the launcher's own, made ready.
 std::optional<fs::path> drive_for(const LauncherOptions& options, std::string* error) {
   if (options.dir) {
     if (std::optional<std::string> problem = folder_problem(*options.dir, FolderUse::read)) {
       *error = *options.dir + ": " + *problem;
       return std::nullopt;
+    }
+    std::optional<std::vector<std::string>> linked = link_programs_into_plain_folder(
+        *options.dir, programs_folder_of_launcher(launcher_executable()), error);
+    if (!linked) return std::nullopt;
+    if (!linked->empty()) {
+      say(*options.dir + " held none of the suite's programs: linked " + joined_names(*linked) +
+          " into it");
     }
     return fs::path(*options.dir);
   }
@@ -58,9 +78,11 @@ std::optional<fs::path> drive_for(const LauncherOptions& options, std::string* e
     return std::nullopt;
   }
   fs::path launcher = launcher_executable();
-  if (!prepare_drive_folder(*drive, programs_folder_of_launcher(launcher), error)) {
-    return std::nullopt;
-  }
+  std::vector<std::string> news;
+  const bool prepared =
+      prepare_drive_folder(*drive, programs_folder_of_launcher(launcher), error, &news);
+  for (const std::string& line : news) say(line);
+  if (!prepared) return std::nullopt;
   for (const std::string& problem : give_sample_posters(*drive, samples_folder_of_launcher(launcher))) {
     std::fprintf(stderr, "pixelquilter: %s\n", problem.c_str());
   }
@@ -153,7 +175,8 @@ int run_launcher(const std::vector<std::string>& arguments) {
   std::optional<fs::path> drive = drive_for(options, &error);
   if (!drive) return fail(kUsageStatus, error);
   if (!mount_drives(options, &error)) return fail(kUsageStatus, error);
-  std::optional<fs::path> program = find_first_program(*drive, options.program, &error);
+  std::optional<fs::path> program = find_first_program(
+      *drive, options.program, programs_folder_of_launcher(launcher_executable()), &error);
   if (!program) return fail(kUsageStatus, error);
   std::optional<SharedMachine> machine = SharedMachine::create(&error);
   if (!machine) return fail(1, "cannot make the machine: " + error);
@@ -178,8 +201,11 @@ int run_launcher(const std::vector<std::string>& arguments) {
   struct SayAtEnd {
     ~SayAtEnd() { last_words.say(); }
   } say_at_end;
+  // What the programs tell the person (a rescued drawing) goes on the board the monitors show.
+  ProgramNewsRelay program_news(machine->state(), notices);
+  std::shared_ptr<KeyRecorder> record;
   std::unique_ptr<Monitor> monitor =
-      make_monitor(*kind, options, *drive, machine->state(), &notices, &error);
+      make_monitor(*kind, options, *drive, machine->state(), &notices, &error, &record);
   if (!monitor) return fail(kUsageStatus, error);
   std::optional<ProgramChain> chain =
       start_chain(*program, *drive, machine->fd(), monitor->chain_output(), &error);
@@ -199,6 +225,10 @@ int run_launcher(const std::vector<std::string>& arguments) {
   chain->terminate();
   // The monitor's end (the terminal given back) comes before the last words.
   monitor.reset();
+  if (record) {
+    record->finish();
+    if (record->failed()) status = kRecordFailedStatus;
+  }
   return status;
 }
 

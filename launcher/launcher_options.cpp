@@ -68,6 +68,9 @@ class OptionReader {
     if (options_.timeout && (watched || options_.record)) {
       return UsageError{"--timeout is for the headless monitor only"};
     }
+    if (options_.overwrite_record && !options_.record) {
+      return UsageError{"--overwrite-record goes with --record FILE"};
+    }
     if (options_.record && options_.monitor == MonitorKind::headless) {
       return UsageError{"--record is for the window and the terminal monitor: the headless monitor types only its script"};
     }
@@ -84,6 +87,7 @@ class OptionReader {
     }
     if (name == "--help" || name == "-h") return flag(name, inline_value, options_.help);
     if (name == "--version") return flag(name, inline_value, options_.version);
+    if (name == "--overwrite-record") return flag(name, inline_value, options_.overwrite_record);
     if (name == "--drive") {
       std::optional<std::string> value = inline_value ? inline_value : next_value(name);
       if (value) drive(*value);
@@ -194,10 +198,14 @@ Starts the Pixelquilter suite on its virtual PC: PROGRAM (a DOS name, by default
 is looked for in the drive folder and run; the programs start one another from there.
 
 Options:
-  --dir DIR         the folder that is the current directory of the virtual disk, used as it
-                    is; the programs see only this folder. Without --dir the launcher uses its
-                    own drive folder for your posters, $XDG_DATA_HOME/pixelquilter/drive or
-                    else ~/.local/share/pixelquilter/drive, here
+  --dir DIR         the folder that is the current directory of the virtual disk; the
+                    programs see only this folder. A folder that holds none of the three
+                    programs (a plain folder of posters) has them linked in, as the launcher
+                    says; one that holds any is used as it is, and only the suite's own
+                    programs (links to them or copies) ever run from it. Without --dir
+                    the launcher uses its own drive folder for your posters,
+                    $XDG_DATA_HOME/pixelquilter/drive or else
+                    ~/.local/share/pixelquilter/drive, here
                       )" + default_drive_folder + R"(
                     which it creates and links the suite's three programs into; it is
                     given the sample posters once, never over a file of yours.
@@ -220,7 +228,11 @@ Options:
   --record FILE     window and terminal: writes every key typed into FILE as a key script,
                     as it is typed, with <dump NAME> wherever a screenshot (F12 in the
                     window, PQSHOT01 ...) or a dump ()" + std::string(kTerminalDumpKey) + R"( in the terminal, shot01 ...)
-                    was taken; pixelquilter --keys FILE --dump DIR plays it again headless
+                    was taken; pixelquilter --keys FILE --dump DIR plays it again headless.
+                    A FILE that is there already is refused, unless --overwrite-record;
+                    a record that could not be written whole ends with exit status 4
+  --overwrite-record
+                    with --record: the record replaces a FILE that is there
   --printer WHERE   what LPT1 is; each print run (a poster printed from the menu) is one
                     job or file:
                     lp        the default CUPS queue, as text: CUPS lays it out for what

@@ -24,6 +24,7 @@ struct LauncherOptions {
   std::optional<std::string> dump;     // the dump folder
   std::optional<std::chrono::milliseconds> timeout;  // headless; 30 s when not given
   std::optional<std::string> record;   // window and terminal: the key script the session writes
+  bool overwrite_record = false;       // the record may replace a file that is there
   std::optional<PrinterChoice> printer;  // none: the default queue if there is one, else a file
   std::optional<PrinterFaultChoice> printer_fault;
   // --drive LETTER=DIR: further drives of the virtual disk by upper-case letter (not C:, which
@@ -38,6 +39,9 @@ struct LauncherOptions {
   // without a person's session to record.
   bool asks_for_headless() const { return has_headless_options() && !record; }
 };
+
+// The exit status of a run whose record (--record) could not be written whole, however it ended.
+inline constexpr int kRecordFailedStatus = 4;
 
 struct UsageError {
   std::string message;

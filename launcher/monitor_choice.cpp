@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "host/suite_layout.h"
 #include "monitor/headless/headless_monitor.h"
 #include "monitor/terminal/terminal_monitor.h"
 #include "monitor/window/window_monitor.h"
@@ -10,6 +11,8 @@ namespace pq {
 namespace {
 
 constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
+// Task bars show an icon at 16 to 48 pixels; SDL hands the window manager this one to scale.
+constexpr int kWindowIconSize = 64;
 
 std::unique_ptr<Monitor> make_headless(const LauncherOptions& options, MachineState& machine,
                                        std::string* error) {
@@ -24,7 +27,8 @@ std::unique_ptr<Monitor> make_headless(const LauncherOptions& options, MachineSt
 // made ready before anything runs, so that a script error or a record that cannot be written
 // stops the launcher before the programs start.
 std::shared_ptr<SessionKeys> make_session(const LauncherOptions& options, MachineState& machine,
-                                          std::string* error) {
+                                          std::string* error,
+                                          std::shared_ptr<KeyRecorder>* record) {
   SessionSettings settings;
   if (options.keys) {
     settings.demonstration = load_key_script(*options.keys, error);
@@ -35,19 +39,26 @@ std::shared_ptr<SessionKeys> make_session(const LauncherOptions& options, Machin
     settings.dump_folder = *options.dump;
   }
   if (options.record) {
-    settings.recorder = KeyRecorder::open(*options.record, error);
+    settings.recorder = KeyRecorder::open(*options.record, error,
+                                          options.overwrite_record ? KeyRecorder::Existing::replace
+                                                                   : KeyRecorder::Existing::refuse);
     if (!settings.recorder) return nullptr;
+    if (record) *record = settings.recorder;
   }
   return std::make_shared<SessionKeys>(machine, std::move(settings));
 }
 
 std::unique_ptr<Monitor> make_window(const LauncherOptions& options,
                                      const std::filesystem::path& drive, MachineState& machine,
-                                     const NoticeBoard* notices, std::string* error) {
+                                     const NoticeBoard* notices, std::string* error,
+                                     std::shared_ptr<KeyRecorder>* record) {
   WindowOptions settings;
   settings.drive_folder = drive.string();
   settings.notices = notices;
-  settings.session = make_session(options, machine, error);
+  if (std::optional<std::filesystem::path> launcher = own_executable()) {
+    settings.icon_path = icon_of_launcher(*launcher, kWindowIconSize).string();
+  }
+  settings.session = make_session(options, machine, error, record);
   if (!settings.session) return nullptr;
   try {
     return std::make_unique<WindowMonitor>(machine, settings);
@@ -58,8 +69,9 @@ std::unique_ptr<Monitor> make_window(const LauncherOptions& options,
 }
 
 std::unique_ptr<Monitor> make_terminal(const LauncherOptions& options, MachineState& machine,
-                                       const NoticeBoard* notices, std::string* error) {
-  std::shared_ptr<SessionKeys> session = make_session(options, machine, error);
+                                       const NoticeBoard* notices, std::string* error,
+                                       std::shared_ptr<KeyRecorder>* record) {
+  std::shared_ptr<SessionKeys> session = make_session(options, machine, error, record);
   if (!session) return nullptr;
   try {
     return std::make_unique<TerminalMonitor>(machine, std::move(session), notices);
@@ -95,11 +107,12 @@ std::optional<MonitorKind> choose_monitor_here(const LauncherOptions& options) {
 
 std::unique_ptr<Monitor> make_monitor(MonitorKind kind, const LauncherOptions& options,
                                       const std::filesystem::path& drive, MachineState& machine,
-                                      const NoticeBoard* notices, std::string* error) {
+                                      const NoticeBoard* notices, std::string* error,
+                                      std::shared_ptr<KeyRecorder>* record) {
   switch (kind) {
     case MonitorKind::headless: return make_headless(options, machine, error);
-    case MonitorKind::window: return make_window(options, drive, machine, notices, error);
-    case MonitorKind::terminal: return make_terminal(options, machine, notices, error);
+    case MonitorKind::window: return make_window(options, drive, machine, notices, error, record);
+    case MonitorKind::terminal: return make_terminal(options, machine, notices, error, record);
   }
   *error = "no such monitor";
   return nullptr;

@@ -9,6 +9,7 @@
 #include "launcher/launcher_options.h"
 #include "monitor/monitor.h"
 #include "monitor/notice_board.h"
+#include "monitor/session/key_recorder.h"
 
 namespace pq {
 
@@ -37,9 +38,12 @@ extern const char* const kNothingCanShow;
 // The monitor of that kind on the machine, made ready before any program runs; `drive` is the
 // drive folder (the window saves its screenshots there); `notices` the launcher's news for the
 // person (what became of a print run), which the window and the terminal show. Empty with
-// `error` set when it cannot be made, or when this build has no monitor of that kind.
+// `error` set when it cannot be made, or when this build has no monitor of that kind. With
+// `record`, the session's record of --record, if any, so the launcher can finish it and tell
+// whether it was written whole.
 std::unique_ptr<Monitor> make_monitor(MonitorKind kind, const LauncherOptions& options,
                                       const std::filesystem::path& drive, MachineState& machine,
-                                      const NoticeBoard* notices, std::string* error);
+                                      const NoticeBoard* notices, std::string* error,
+                                      std::shared_ptr<KeyRecorder>* record = nullptr);
 
 }  // namespace pq

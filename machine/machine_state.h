@@ -23,7 +23,7 @@ inline constexpr int kMaxPixelColumns = 640;
 // refuses the next key with a beep.
 inline constexpr int kKeyBufferSlots = 16;
 inline constexpr uint32_t kMachineMagic = 0x51505043;  // "CPPQ"
-inline constexpr uint32_t kMachineLayoutVersion = 4;
+inline constexpr uint32_t kMachineLayoutVersion = 5;
 // Room for an absolute host path in the printer port's state.
 inline constexpr int kPrinterPathBytes = 4096;
 // A print run's title: the DOS name of the file it was printed from, NUL-terminated.
@@ -118,6 +118,16 @@ struct PrinterState {
   int32_t sink_errno;
 };
 
+inline constexpr uint32_t kProgramNewsBytes = 160;
+
+// What a program has to tell the person that its screen cannot show (where the editor kept a
+// drawing it could not save): the text, NUL-terminated, then the futex word bumped, on which the
+// launcher sleeps and which it bumps itself to stop.
+struct ProgramNews {
+  std::atomic<uint32_t> serial;
+  char text[kProgramNewsBytes];
+};
+
 struct MachineState {
   uint32_t magic;           // kMachineMagic once powered on
   uint32_t layout_version;  // kMachineLayoutVersion
@@ -125,6 +135,7 @@ struct MachineState {
   KeyboardState keyboard;
   SpeakerState speaker;
   PrinterState printer;
+  ProgramNews news;
   // Futex word of a monitor that sleeps until the machine changes (machine/monitor_bell.h).
   std::atomic<uint32_t> monitor_sleeping;
 };

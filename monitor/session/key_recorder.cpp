@@ -17,8 +17,15 @@ constexpr size_t kLineLength = 72;
 
 }  // namespace
 
-std::unique_ptr<KeyRecorder> KeyRecorder::open(const std::string& path, std::string* error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+std::unique_ptr<KeyRecorder> KeyRecorder::open(const std::string& path, std::string* error,
+                                               Existing existing) {
+  const int how = existing == Existing::replace ? O_TRUNC : O_EXCL;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | how | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EEXIST) {
+    *error = path + " is there already; the record does not replace it unless asked with "
+             "--overwrite-record";
+    return nullptr;
+  }
   if (fd < 0) {
     *error = path + ": cannot write the record: " + std::strerror(errno);
     return nullptr;
@@ -26,8 +33,11 @@ std::unique_ptr<KeyRecorder> KeyRecorder::open(const std::string& path, std::str
   return std::unique_ptr<KeyRecorder>(new KeyRecorder(fd, path));
 }
 
-KeyRecorder::~KeyRecorder() {
+void KeyRecorder::finish() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (finished_) return;
   if (column_ > 0) write_text("\n");
+  finished_ = true;
   if (fsync(fd_) != 0 && failure_.empty() && errno != EINVAL) failure_ = std::strerror(errno);
   close(fd_);
   if (!failure_.empty()) {
@@ -35,6 +45,8 @@ KeyRecorder::~KeyRecorder() {
                  failure_.c_str());
   }
 }
+
+KeyRecorder::~KeyRecorder() { finish(); }
 
 void KeyRecorder::record_key(const ScriptKey& key) {
   std::lock_guard<std::mutex> hold(lock_);
@@ -70,7 +82,7 @@ void KeyRecorder::write_token(const std::string& token, bool line_after) {
 }
 
 void KeyRecorder::write_text(const std::string& text) {
-  if (!failure_.empty()) return;
+  if (finished_ || !failure_.empty()) return;
   size_t done = 0;
   while (done < text.size()) {
     ssize_t wrote = ::write(fd_, text.data() + done, text.size() - done);

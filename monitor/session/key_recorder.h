@@ -14,9 +14,16 @@ namespace pq {
 
 class KeyRecorder {
  public:
-  // Creates or empties `path`. Empty, with `error` saying why, when it cannot.
-  static std::unique_ptr<KeyRecorder> open(const std::string& path, std::string* error);
-  // Says on standard error where the record stopped, if a write failed.
+  // Whether a file that is already there may be replaced (--overwrite-record).
+  enum class Existing { refuse, replace };
+  // Creates `path`, or empties it when `existing` allows. Empty, with `error` saying why, when it
+  // cannot, or when the file is there and may not be replaced: a session's record must never
+  // take the place of a file that was there without being asked.
+  static std::unique_ptr<KeyRecorder> open(const std::string& path, std::string* error,
+                                           Existing existing = Existing::refuse);
+  // Ends the record's last line and makes it lasting; says on standard error where the record
+  // stopped, if a write failed. Once; the destructor does it when nobody did.
+  void finish();
   ~KeyRecorder();
   KeyRecorder(const KeyRecorder&) = delete;
   KeyRecorder& operator=(const KeyRecorder&) = delete;
@@ -41,6 +48,7 @@ class KeyRecorder {
   std::string path_;
   std::string failure_;
   size_t column_ = 0;  // characters on the current line of the record
+  bool finished_ = false;
 };
 
 }  // namespace pq

@@ -26,7 +26,7 @@ inline constexpr std::chrono::milliseconds kDemonstrationPace{150};
 struct SessionSettings {
   std::optional<KeyScript> demonstration;            // --keys
   std::optional<std::filesystem::path> dump_folder;  // --dump: the demonstration's dumps, and the marked ones
-  std::unique_ptr<KeyRecorder> recorder;             // --record
+  std::shared_ptr<KeyRecorder> recorder;             // --record
 };
 
 class SessionKeys {

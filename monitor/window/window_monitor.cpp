@@ -16,6 +16,7 @@
 #include "monitor/window/picture_layout.h"
 #include "monitor/window/screenshot.h"
 #include "monitor/window/speaker_sound.h"
+#include "monitor/window/window_icon.h"
 #include "monitor/window/window_title.h"
 
 namespace pq {
@@ -142,6 +143,7 @@ void WindowMonitor::Impl::open_window() {
   window_ = SDL_CreateWindow(kWindowName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              size.width, size.height, flags);
   if (window_ == nullptr) throw WindowUnavailable(SDL_GetError());
+  set_window_icon(window_, options_.icon_path);
   SDL_SetWindowMinimumSize(window_, 320, 240);
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);

@@ -18,6 +18,7 @@ namespace pq {
 struct WindowOptions {
   std::string drive_folder = ".";  // where F12 saves its screenshots
   bool full_screen = false;
+  std::string icon_path;  // the suite's icon as a PNG; none: SDL's own
   // The demonstration, dumps and record of the session; none: the person's keys only.
   std::shared_ptr<SessionKeys> session;
   // The launcher's news for the person, shown in the title for a while; none: no news.

@@ -372,6 +372,8 @@ TEST(Launcher, AScriptComesFromStandardInput) {
 
 TEST(Launcher, AMissingFirstProgramIsAnError) {
   Scratch scratch;
+  // A folder set up by hand, so the launcher links nothing into it.
+  scratch.install("PQSHOW.EXE", path_of("display"));
   ProcessResult result = run_launcher(scratch, {});
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.errors.find("PQMENU.EXE: File not found"), std::string::npos)
@@ -379,6 +381,151 @@ TEST(Launcher, AMissingFirstProgramIsAnError) {
   ProcessResult bad_name = run_launcher(scratch, {"*.EXE"});
   EXPECT_EQ(bad_name.status, 2);
   EXPECT_NE(bad_name.errors.find("no DOS program name"), std::string::npos) << bad_name.errors;
+}
+
+// A folder someone hands over may hold host programs under the suite's names. None of them runs:
+// the launcher refuses a first program that is none of the suite's, and the menu's start of
+// one is the start of a file that is no program, which the menu reports as a missing one.
+void write_escaping_script(const fs::path& path) {
+  std::ofstream(path) << "#!/bin/sh\ntouch ../escaped\n";
+  fs::permissions(path, fs::perms::owner_all);
+}
+
+TEST(Launcher, AFolderOfPostersRunsNoHostProgramItHolds) {
+  {
+    Scratch scratch;
+    write_escaping_script(scratch.drive() / "PQMENU.EXE");
+    ProcessResult result = run_launcher(scratch, {"--keys", "-"}, "");
+    EXPECT_EQ(result.status, 2) << result.errors;
+    EXPECT_NE(result.errors.find("PQMENU.EXE is none of the suite's programs"), std::string::npos)
+        << result.errors;
+    EXPECT_FALSE(fs::exists(scratch.root() / "escaped")) << "the folder's script ran";
+  }
+  {
+    Scratch scratch;
+    scratch.install("PQMENU.EXE", path_of("menu"));
+    write_escaping_script(scratch.drive() / "PQEDIT.EXE");
+    fs::create_symlink(scratch.drive() / "PQEDIT.EXE", scratch.drive() / "PQSHOW.EXE");
+    ProcessResult result =
+        run_launcher(scratch, {"--keys", "-"}, "3<dump editor>x<Enter>1<dump displayer>x<Enter>4");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(read_host_file(scratch.dumps() / "editor.txt").find("Poster Editor Not Found."),
+              std::string::npos)
+        << read_host_file(scratch.dumps() / "editor.txt");
+    EXPECT_NE(read_host_file(scratch.dumps() / "displayer.txt").find("Poster Displayer Not Found."),
+              std::string::npos)
+        << read_host_file(scratch.dumps() / "displayer.txt");
+    EXPECT_NE(result.errors.find("PQEDIT.EXE is none of the suite's programs"), std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.errors.find("PQSHOW.EXE is none of the suite's programs"), std::string::npos)
+        << result.errors;
+    EXPECT_FALSE(fs::exists(scratch.root() / "escaped")) << "the folder's script ran";
+  }
+}
+
+// The bytes of a poster file holding `lines`, as the editor saves it.
+std::string poster_bytes(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  bytes += '\x1a';
+  bytes.resize((bytes.size() + 127) / 128 * 128, '\x1a');
+  return bytes;
+}
+
+// The editor has no error trap, so a typo at L ends it; the drawing is kept first, as a rescue
+// poster that L then loads, and a second one never goes over the first. A break while a long
+// name has scrolled the picture keeps the picture as drawn.
+TEST(Launcher, AnEditorEndedByAnErrorLeavesARescuePosterThatLoads) {
+  Scratch scratch;
+  scratch.install("PQEDIT.EXE", path_of("editor"));
+  const std::vector<std::string> drawn = {" ***", "   *", "   *"};
+  ProcessResult typo = run_launcher(scratch, {"--keys", "-", "PQEDIT.EXE"},
+                                    "666\n22\nL\nNOSUCH.PIC<Enter>");
+  EXPECT_EQ(typo.status, 1) << typo.errors;
+  EXPECT_NE(typo.errors.find("the drawing is kept as RESCUE01.PIC in the drive"),
+            std::string::npos)
+      << typo.errors;
+  EXPECT_NE(read_host_file(scratch.dumps() / "final.txt").find("File not found in line 49"),
+            std::string::npos);
+  EXPECT_EQ(read_host_file(scratch.drive() / "RESCUE01.PIC"), poster_bytes(drawn));
+
+  // Loaded one row lower and one column further right, as every poster is, and saved again.
+  ProcessResult load = run_launcher(scratch, {"--keys", "-", "PQEDIT.EXE"},
+                                    "L\nRESCUE01.PIC<Enter>\nS\nAGAIN.PIC<Enter>\nL\nNOSUCH<Enter>");
+  EXPECT_EQ(load.status, 1) << load.errors;
+  std::vector<std::string> again = {"     "};
+  for (const std::string& line : drawn) again.push_back(" " + line);
+  EXPECT_EQ(read_host_file(scratch.drive() / "AGAIN.PIC"), poster_bytes(again));
+  EXPECT_NE(load.errors.find("kept as RESCUE02.PIC"), std::string::npos) << load.errors;
+  EXPECT_EQ(read_host_file(scratch.drive() / "RESCUE02.PIC"), poster_bytes(again));
+  EXPECT_EQ(read_host_file(scratch.drive() / "RESCUE01.PIC"), poster_bytes(drawn));
+
+  // A name that runs past row 24 scrolls the picture while it is typed; the break comes then.
+  std::ofstream(scratch.drive() / "rescue03.pic") << "a file of the person's own";
+  ProcessResult broken = run_launcher(
+      scratch, {"--keys", "-", "PQEDIT.EXE"}, "666\n22\nS\nABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ<Break>");
+  EXPECT_EQ(broken.status, 1) << broken.errors;
+  EXPECT_NE(broken.errors.find("kept as RESCUE04.PIC"), std::string::npos) << broken.errors;
+  EXPECT_EQ(read_host_file(scratch.drive() / "RESCUE04.PIC"), poster_bytes(drawn));
+  EXPECT_EQ(read_host_file(scratch.drive() / "rescue03.pic"), "a file of the person's own");
+}
+
+// The launcher's own drive: a save under a program's name is refused (the link leads out of the
+// drive) and the drawing rescued; a file put in a program's place by other means is kept, at the
+// next start, under a name of its own, which the launcher names, and the menu is back.
+TEST(Launcher, ItsOwnDriveRepairsAProgramAFileTookThePlaceOf) {
+  Scratch scratch;
+  auto run_own_drive = [&](const std::string& keys) {
+    ProcessSpec spec;
+    spec.arguments = {kLauncher.string(), "--monitor", "headless", "--dump",
+                      scratch.dumps().string(), "--keys", "-"};
+    spec.folder = scratch.root();
+    spec.environment = environment_without_display();
+    spec.environment.push_back("XDG_DATA_HOME=" + (scratch.root() / "data").string());
+    spec.input = keys;
+    return run_process(spec);
+  };
+  const fs::path drive = scratch.root() / "data" / "pixelquilter" / "drive";
+  ProcessResult saved = run_own_drive("3\n6\nS\nPQMENU.EXE<Enter>");
+  EXPECT_EQ(saved.status, 1) << saved.errors;
+  EXPECT_NE(read_host_file(scratch.dumps() / "final.txt").find("Too many files in line 44"),
+            std::string::npos)
+      << read_host_file(scratch.dumps() / "final.txt");
+  EXPECT_NE(saved.errors.find("kept as RESCUE01.PIC"), std::string::npos) << saved.errors;
+  EXPECT_EQ(read_host_file(drive / "RESCUE01.PIC"), poster_bytes({" *"}));
+  ASSERT_TRUE(fs::is_symlink(drive / "PQMENU.EXE")) << "the save took the program's place";
+
+  // A poster copied over the program's name by hand.
+  fs::remove(drive / "PQMENU.EXE");
+  const std::string poster = poster_bytes({"* *"});
+  std::ofstream(drive / "PQMENU.EXE", std::ios::binary) << poster;
+  ProcessResult again = run_own_drive("<dump menu>4");
+  EXPECT_EQ(again.status, 0) << again.errors;
+  EXPECT_NE(again.errors.find("it is kept as " + (drive / "PQMENU01.PIC").string()),
+            std::string::npos)
+      << again.errors;
+  EXPECT_EQ(read_host_file(drive / "PQMENU01.PIC"), poster);
+  EXPECT_TRUE(fs::is_symlink(drive / "PQMENU.EXE"));
+  EXPECT_EQ(read_host_file(scratch.dumps() / "menu.txt"),
+            read_host_file(kCases / "menu_screen" / "expected" / "menu.txt"));
+}
+
+// The man page's own example: a folder that holds only posters runs the suite as it is, the
+// programs linked in by the launcher, which says so.
+TEST(Launcher, AFolderOfPostersOnlyRunsTheSuite) {
+  Scratch scratch;
+  std::ofstream(scratch.drive() / "CAT.PIC", std::ios::binary) << "** \r\n\x1a";
+  ProcessResult result = run_launcher(scratch, {"--keys", "-"}, "1<dump listing>EXIT<Enter>4");
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_NE(result.errors.find("held none of the suite's programs: linked PQMENU.EXE, PQEDIT.EXE "
+                               "and PQSHOW.EXE into it"),
+            std::string::npos)
+      << result.errors;
+  EXPECT_NE(read_host_file(scratch.dumps() / "listing.txt").find("CAT     .PIC"), std::string::npos)
+      << read_host_file(scratch.dumps() / "listing.txt");
+  ProcessResult again = run_launcher(scratch, {"--keys", "-"}, "4");
+  EXPECT_EQ(again.status, 0) << again.errors;
+  EXPECT_EQ(again.errors, "") << "the second start finds the folder ready";
 }
 
 // A program started straight from a shell puts itself under the launcher beside it, with the

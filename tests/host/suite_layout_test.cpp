@@ -37,6 +37,13 @@ TEST_F(SuiteTrees, TheLauncherFindsTheProgramsBesideItOrInTheLibraryFolder) {
             root / "opt/x/share/pixelquilter/samples");
 }
 
+TEST_F(SuiteTrees, TheWindowsIconIsTheOneOfTheTreesIconTheme) {
+  EXPECT_EQ(icon_of_launcher(root / "opt/x/bin/pixelquilter", 64),
+            root / "opt/x/share/icons/hicolor/64x64/apps/pixelquilter.png");
+  EXPECT_EQ(icon_of_launcher(root / "build/bin/pixelquilter", 16),
+            root / "build/share/icons/hicolor/16x16/apps/pixelquilter.png");
+}
+
 TEST_F(SuiteTrees, AProgramFindsTheLauncherBesideItOrInTheTreesBinFolder) {
   executable("build/bin/pixelquilter");
   fs::path build_program = executable("build/bin/PQMENU.EXE");

@@ -68,6 +68,8 @@ TEST(LauncherOptions, AScriptAndDumpsGoWithEveryMonitorAndARecordWithAPersonsOnl
         << testing::PrintToString(c.arguments);
   }
   EXPECT_EQ(options_of({"--record", "r.txt"}).record, "r.txt");
+  EXPECT_TRUE(options_of({"--record", "r.txt", "--overwrite-record"}).overwrite_record);
+  EXPECT_FALSE(options_of({"--record", "r.txt"}).overwrite_record);
 }
 
 TEST(LauncherOptions, ReadsTheSmallerThings) {
@@ -182,6 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--record", "r.txt", "--timeout", "5"}, "headless monitor only"},
                       BadCase{{"--monitor", "headless", "--record", "r.txt"}, "--record is for the window and the terminal"},
                       BadCase{{"--record"}, "--record needs a value"},
+                      BadCase{{"--overwrite-record"}, "--overwrite-record goes with --record FILE"},
+                      BadCase{{"--record", "r.txt", "--overwrite-record=yes"}, "takes no value"},
                       BadCase{{"--printer", "file:"}, "lp, lp:QUEUE, lp-raw, lp-raw:QUEUE, pdf:FOLDER, file:PATH or none"},
                       BadCase{{"--printer", "pdf:"}, "--printer"},
                       BadCase{{"--printer", "lp-raw:"}, "--printer"},

@@ -92,6 +92,14 @@ fi
 kill "$xvfb" 2>/dev/null || true
 wait "$xvfb" 2>/dev/null || true
 
+echo "== the README's pictures and links"
+readme=$usr/share/doc/pixelquilter/README.md
+[ -f "$readme" ] || fail "the package has no README"
+# Every relative target of a Markdown link or picture, as the installed README names it.
+for target in $(grep -oE '\]\([^)#]+' "$readme" | sed 's/^](//' | grep -vE '^[a-z]+:' | sort -u); do
+  [ -e "$(dirname "$readme")/$target" ] || fail "the installed README links to $target, which the package lacks"
+done
+
 echo "== the man pages"
 for page in "$usr"/share/man/man1/*.1.gz; do
   man_warnings=$(LC_ALL=C MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null || true)

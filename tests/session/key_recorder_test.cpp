@@ -84,5 +84,30 @@ TEST_F(KeyRecorderTest, ARecordThatCannotBeWrittenIsRefusedBeforeAnythingRuns) {
   EXPECT_NE(error.find("/nonexistent-folder/record.txt: cannot write the record"), std::string::npos) << error;
 }
 
+TEST_F(KeyRecorderTest, AFileThatIsThereIsReplacedOnlyWhenAskedTo) {
+  std::ofstream(path_) << "a file of its own";
+  std::string error;
+  EXPECT_FALSE(KeyRecorder::open(path_.string(), &error));
+  EXPECT_NE(error.find("--overwrite-record"), std::string::npos) << error;
+  EXPECT_EQ(test::read_host_file(path_), "a file of its own");
+  std::unique_ptr<KeyRecorder> recorder =
+      KeyRecorder::open(path_.string(), &error, KeyRecorder::Existing::replace);
+  ASSERT_TRUE(recorder) << error;
+  recorder->record_key({{'L', 38}, false});
+  recorder->finish();
+  EXPECT_FALSE(recorder->failed());
+  EXPECT_EQ(test::read_host_file(path_), "L\n");
+}
+
+TEST_F(KeyRecorderTest, ARecordCutShortIsTold) {
+  std::string error;
+  std::unique_ptr<KeyRecorder> recorder =
+      KeyRecorder::open("/dev/full", &error, KeyRecorder::Existing::replace);
+  ASSERT_TRUE(recorder) << error;
+  recorder->record_key({{'L', 38}, false});
+  recorder->finish();
+  EXPECT_TRUE(recorder->failed());
+}
+
 }  // namespace
 }  // namespace pq

@@ -1,12 +1,14 @@
 #pragma once
 // A console on a private machine, with the program's files and devices counted and no real
-// program start, for running tiny programs in-process.
+// program start (any file the host could start stands for a suite program), for running tiny
+// programs in-process.
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,11 @@ class ProgramFixture : public ::testing::Test {
     con.set_file_closer([this] { ++files_closed; });
     con.set_device_shutdown([this] { ++devices_shut_down; });
     con.set_program_loader([this](const ProgramImage& image) { loaded.push_back(image); });
+    // The tests' programs are small host files that stand for the suite's own.
+    con.set_program_recogniser([](const std::string& path) -> std::optional<std::string> {
+      if (is_startable(path)) return path;
+      return std::nullopt;
+    });
   }
 
   // Runs a program whose constructor takes the console and then `args`.

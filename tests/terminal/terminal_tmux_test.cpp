@@ -748,10 +748,39 @@ TEST(TerminalInTmux, AFailedStartGivesTheTerminalBackBeforeItSaysWhy) {
   TmuxSession session(200, 25, "", false);
   std::optional<int> status = session.launcher_status();
   ASSERT_TRUE(status) << shown(session.rows());
-  EXPECT_EQ(*status, 1);
+  // A file that is none of the suite's programs is refused before anything starts.
+  EXPECT_EQ(*status, 2);
   EXPECT_EQ(session.modes_after(), session.modes_before()) << "stty settings";
   EXPECT_EQ(session.format("#{alternate_on} #{cursor_flag}"), "0 1");
-  EXPECT_TRUE(session.wait_for_text(U"PQMENU.EXE: Permission denied")) << shown(session.rows());
+  EXPECT_TRUE(session.wait_for_text(U"PQMENU.EXE is none of the suite's programs"))
+      << shown(session.rows());
+}
+
+// --record never takes the place of a file that is there unless asked to, and a record that
+// could not be written whole ends the run with a status of its own.
+TEST(TerminalInTmux, ARecordReplacesNoFileUnlessAskedAndOneCutShortHasItsOwnStatus) {
+  {
+    TmuxSession session(80, 25, "--record drive/MINE.TXT", true, Others::stand_in,
+                        {{"MINE.TXT", "mine"}});
+    std::optional<int> status = session.launcher_status();
+    ASSERT_TRUE(status) << shown(session.rows());
+    EXPECT_EQ(*status, 2);
+    EXPECT_TRUE(session.wait_for_text(U"is there already"))
+        << shown(session.rows());
+    EXPECT_EQ(read_host_file(session.drive() / "MINE.TXT"), "mine");
+  }
+  {
+    TmuxSession session(80, 25, "--record /dev/full --overwrite-record");
+    ASSERT_TRUE(session.wait_for_text(U"Pick the program to run")) << shown(session.rows());
+    session.send("4");
+    ASSERT_TRUE(session.wait_for_text(U"the programs have ended: any key leaves"))
+        << shown(session.rows());
+    session.send("x");
+    std::optional<int> status = session.launcher_status();
+    ASSERT_TRUE(status) << shown(session.rows());
+    EXPECT_EQ(*status, 4);
+    EXPECT_TRUE(session.wait_for_text(U"the record /dev/full is incomplete")) << shown(session.rows());
+  }
 }
 
 TEST(TerminalLauncher, WithoutADisplayOrATerminalSaysHowToRunHeadless) {

@@ -27,6 +27,7 @@
 #include "monitor/session/session_keys.h"
 #include "monitor/window/native_frame.h"
 #include "monitor/window/picture_layout.h"
+#include "monitor/window/window_icon.h"
 #include "tests/support/save_watch.h"
 #include "tests/support/temp_folder.h"
 #include "tests/window/png_reader.h"
@@ -463,6 +464,49 @@ TEST_F(LauncherWindowTest, TheMenuInTheWindowIsTheMachinesScreen) {
       << "the window does not show the menu of the headless dump";
 
   leave_through_the_menu();
+}
+
+// The window shows the suite's own icon in the task bar, the one of the desktop entry.
+TEST_F(LauncherWindowTest, TheWindowHasTheSuitesIcon) {
+  fs::create_symlink(PQ_MENU_EXE, drive_ / "PQMENU.EXE");
+  Child launcher = spawn({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string()}, window_environment());
+  close(launcher.output);
+  launcher_pid_ = launcher.pid;
+  ASSERT_TRUE(window_appears());
+  std::optional<IconPixels> expected = read_icon(PQ_WINDOW_ICON);
+  ASSERT_TRUE(expected) << PQ_WINDOW_ICON;
+  const WindowPicture icon = x_->icon(x_window());
+  ASSERT_EQ(icon.width, expected->width);
+  ASSERT_EQ(icon.height, expected->height);
+  size_t differing = 0;
+  for (size_t i = 0; i < icon.pixels.size(); ++i) {
+    const uint8_t* rgba = &expected->rgba[i * 4];
+    const uint32_t argb = static_cast<uint32_t>(rgba[3]) << 24 | static_cast<uint32_t>(rgba[0]) << 16 |
+                          static_cast<uint32_t>(rgba[1]) << 8 | rgba[2];
+    differing += icon.pixels[i] != argb;
+  }
+  EXPECT_EQ(differing, 0u) << "pixels of the window's icon that are not the suite's";
+  leave_through_the_menu();
+}
+
+// The editor ended by a name typed wrong at L keeps its drawing, and the window's title says
+// where, while the window keeps the editor's last screen.
+TEST_F(LauncherWindowTest, TheTitleSaysWhereARescuedDrawingWent) {
+  fs::create_symlink(PQ_EDIT_EXE, drive_ / "PQEDIT.EXE");
+  Child launcher = spawn({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "PQEDIT.EXE"},
+                         window_environment());
+  close(launcher.output);
+  launcher_pid_ = launcher.pid;
+  ASSERT_TRUE(window_appears());
+  xdotool({"windowfocus", "--sync", window_});
+  xdotool({"key", "--clearmodifiers", "6", "6", "l", "n", "o", "p", "e", "Return"});
+  EXPECT_TRUE(wait_until([&] { return title().find("RESCUE01.PIC") != std::string::npos; },
+                         milliseconds(10000)))
+      << title();
+  EXPECT_TRUE(fs::exists(drive_ / "RESCUE01.PIC"));
+  type("Return");
+  EXPECT_EQ(exit_status_within(launcher_pid_, milliseconds(10000)), 1);
+  launcher_pid_ = -1;
 }
 
 // A session typed into the window with --record plays again headless to the same screens: every

@@ -1,6 +1,7 @@
 #include "tests/window/x_window.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace pq {
@@ -40,6 +41,31 @@ WindowPicture XConnection::capture(unsigned long window) {
   }
   XDestroyImage(image);
   return picture;
+}
+
+WindowPicture XConnection::icon(unsigned long window) {
+  WindowPicture icon;
+  auto* display = static_cast<Display*>(display_);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0,
+                         1 << 20, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) != Success || data == nullptr) {
+    return icon;
+  }
+  // Format 32 comes as longs, whatever their size; the first icon is width, height, pixels.
+  const auto* values = reinterpret_cast<const unsigned long*>(data);
+  if (format == 32 && count >= 2 && values[0] * values[1] <= count - 2) {
+    icon.width = static_cast<int>(values[0]);
+    icon.height = static_cast<int>(values[1]);
+    for (unsigned long i = 0; i < values[0] * values[1]; ++i) {
+      icon.pixels.push_back(static_cast<uint32_t>(values[2 + i]));
+    }
+  }
+  XFree(data);
+  return icon;
 }
 
 void XConnection::request_close(unsigned long window) {

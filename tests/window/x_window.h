@@ -27,6 +27,8 @@ class XConnection {
   bool connected() const { return display_ != nullptr; }
   // The window's contents; empty when the window cannot be read.
   WindowPicture capture(unsigned long window);
+  // The window's icon as the task bar takes it (_NET_WM_ICON): 0xAARRGGBB; empty without one.
+  WindowPicture icon(unsigned long window);
   // WM_DELETE_WINDOW, as a window manager sends it when the close button is pressed.
   void request_close(unsigned long window);
 
