@@ -254,6 +254,14 @@ class XServerTest : public testing::Test {
   std::string window_;
 };
 
+// SDL wakes its event wait by an event sent from a second connection, which the server may take
+// after the window's own connection destroyed the window; the BadWindow that follows is passed
+// over, while any other error still reaches Xlib's handler.
+TEST_F(XServerTest, AnEventSentToAGoneWindowIsNoFaultButOtherErrorsStillAre) {
+  EXPECT_EQ(status_after_a_request_to_a_gone_window(display_name_, GoneWindowRequest::send_event), 0);
+  EXPECT_EQ(status_after_a_request_to_a_gone_window(display_name_, GoneWindowRequest::map), 1);
+}
+
 // The window monitor over a tiny program, on a machine the test shares.
 class WindowDisplayTest : public XServerTest {
  protected:
