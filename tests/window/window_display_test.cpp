@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,9 +68,9 @@ struct Child {
 };
 
 // `quiet`: the child's error output is dropped (xdotool's complaints about windows that come
-// and go while it searches).
+// and go while it searches). `errors`: a file that takes the child's error output instead.
 Child spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& extra_environment,
-            bool quiet = false) {
+            bool quiet = false, const fs::path& errors = {}) {
   std::vector<std::string> environment(extra_environment);
   for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
   std::vector<char*> argv, envp;
@@ -79,7 +80,9 @@ Child spawn(const std::vector<std::string>& arguments, const std::vector<std::st
   envp.push_back(nullptr);
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return {};
-  const int null_fd = quiet ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+  const int null_fd = quiet            ? open("/dev/null", O_WRONLY | O_CLOEXEC)
+                      : !errors.empty() ? open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                                        : -1;
   Child child;
   child.pid = fork();
   if (child.pid == 0) {
@@ -152,6 +155,21 @@ class XServerTest : public testing::Test {
     x_.reset();
     end_process(x_server_pid_);
     if (!drive_.empty()) fs::remove_all(drive_);
+    for (const fs::path& errors : error_files_) {
+      if (HasFailure()) {
+        std::fprintf(stderr, "--- standard error of %s ---\n%s--- end ---\n", errors.filename().c_str(),
+                     test::read_host_file(errors).c_str());
+      }
+      fs::remove(errors);
+    }
+  }
+
+  // A launcher or harness whose standard error is kept, and shown if the test fails.
+  Child spawn_kept(const std::vector<std::string>& arguments, const std::vector<std::string>& extra_environment) {
+    const fs::path errors = fs::temp_directory_path() / ("pq_window_errors_" + std::to_string(getpid()) + "_" +
+                                                         std::to_string(error_files_.size()));
+    error_files_.push_back(errors);
+    return spawn(arguments, extra_environment, false, errors);
   }
 
   // The environment a window monitor runs in here. SDL's software renderer, as on a machine
@@ -252,6 +270,7 @@ class XServerTest : public testing::Test {
   std::unique_ptr<XConnection> x_;
   fs::path drive_;
   std::string window_;
+  std::vector<fs::path> error_files_;
 };
 
 // SDL wakes its event wait by an event sent from a second connection, which the server may take
@@ -292,7 +311,7 @@ class WindowDisplayTest : public XServerTest {
   }
 
   void start_harness() {
-    Child harness = spawn({PQ_WINDOW_HARNESS, std::to_string(machine_fd_), drive_.string()},
+    Child harness = spawn_kept({PQ_WINDOW_HARNESS, std::to_string(machine_fd_), drive_.string()},
                           window_environment());
     ASSERT_GT(harness.pid, 0);
     harness_pid_ = harness.pid;
@@ -414,7 +433,7 @@ class LauncherWindowTest : public XServerTest {
     const fs::path keys = drive_.parent_path() / ("pq_window_keys_" + std::to_string(getpid()));
     std::ofstream(keys).flush();
     const fs::path dumps = drive_ / "dumps";
-    Child headless = spawn({PQ_LAUNCHER, "--monitor", "headless", "--dir", drive_.string(), "--keys",
+    Child headless = spawn_kept({PQ_LAUNCHER, "--monitor", "headless", "--dir", drive_.string(), "--keys",
                             keys.string(), "--dump", dumps.string(), "--timeout", "10"},
                            {});
     close(headless.output);
@@ -463,7 +482,7 @@ TEST_F(LauncherWindowTest, TheMenuInTheWindowIsTheMachinesScreen) {
   ASSERT_NE(std::count(menu.pixels.begin(), menu.pixels.end(), kBlack), std::ssize(menu.pixels))
       << "the menu's dump is an empty screen";
 
-  Child launcher = spawn({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string()}, window_environment());
+  Child launcher = spawn_kept({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string()}, window_environment());
   close(launcher.output);
   launcher_pid_ = launcher.pid;
   ASSERT_TRUE(window_appears());
@@ -488,24 +507,92 @@ class RecordedSessionTest : public LauncherWindowTest {
     fs::create_symlink(PQ_EDIT_EXE, drive / "PQEDIT.EXE");
   }
 
-  // Waits until the window's picture has stayed the same for a while: the programs have done
-  // with the keys typed so far.
-  bool window_settles() {
-    WindowPicture last = x_->capture(x_window());
+  // The program of the launcher's chain: the launcher's child with a machine in its environment.
+  // Maps that machine; false when there is none yet.
+  bool find_chain_machine() {
+    if (chain_machine_ != nullptr) return true;
+    std::ifstream children("/proc/" + std::to_string(launcher_pid_) + "/task/" + std::to_string(launcher_pid_) +
+                           "/children");
+    for (pid_t child = 0; children >> child;) {
+      std::ifstream environment("/proc/" + std::to_string(child) + "/environ");
+      for (std::string variable; std::getline(environment, variable, '\0');) {
+        if (!variable.starts_with("PIXELQUILTER_MACHINE_FD=")) continue;
+        const std::string fd = variable.substr(variable.find('=') + 1);
+        const int machine_fd = open(("/proc/" + std::to_string(child) + "/fd/" + fd).c_str(), O_RDONLY | O_CLOEXEC);
+        if (machine_fd < 0) return false;
+        void* memory = mmap(nullptr, sizeof(MachineState), PROT_READ, MAP_SHARED, machine_fd, 0);
+        close(machine_fd);
+        if (memory == MAP_FAILED) return false;
+        chain_machine_ = static_cast<MachineState*>(memory);
+        chain_pid_ = child;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Whether the program sleeps on the machine's arrival word: the system call it is blocked in
+  // is the futex wait, on that word of its own mapping of the machine.
+  bool program_sleeps_for_a_key() {
+    const std::string proc = "/proc/" + std::to_string(chain_pid_);
+    std::ifstream maps(proc + "/maps");
+    unsigned long machine_base = 0;
+    for (std::string line; std::getline(maps, line);) {
+      if (line.find("pixelquilter-machine") != std::string::npos) {
+        machine_base = std::stoul(line.substr(0, line.find('-')), nullptr, 16);
+        break;
+      }
+    }
+    std::ifstream call(proc + "/syscall");
+    long number = -1;
+    std::string first_argument;
+    call >> number >> first_argument;
+    const auto arrivals = reinterpret_cast<uintptr_t>(&chain_machine_->keyboard.arrivals) -
+                          reinterpret_cast<uintptr_t>(chain_machine_);
+    return machine_base != 0 && number == SYS_futex &&
+           std::stoul(first_argument, nullptr, 16) == machine_base + arrivals;
+  }
+
+  // Waits until the programs have taken every key typed so far and wait for the next: as many
+  // keys arrived as were typed, the ring is empty and the program sleeps until the next.
+  bool programs_have_taken_the_keys() {
     return wait_until(
         [&] {
-          std::this_thread::sleep_for(milliseconds(400));
-          WindowPicture now = x_->capture(x_window());
-          const bool same = now.width > 0 && now.pixels == last.pixels;
-          last = std::move(now);
-          return same;
+          return find_chain_machine() && chain_machine_->keyboard.arrivals.load() == keys_typed_ &&
+                 keys_waiting(*chain_machine_) == 0 && program_sleeps_for_a_key();
         },
         milliseconds(15000));
   }
 
-  // F12 once the screen has settled, and the screenshot it saved.
+  bool window_shows_chain_machine() {
+    return shows_picture(render_frame(chain_machine_->video, true), render_frame(chain_machine_->video, false));
+  }
+
+  void TearDown() override {
+    if (chain_machine_ != nullptr) munmap(chain_machine_, sizeof(MachineState));
+    LauncherWindowTest::TearDown();
+  }
+
+  // Keys named apart by spaces, each one keystroke for the program.
+  void type_keys(const std::string& keys) {
+    std::vector<std::string> command{"key", "--clearmodifiers"};
+    std::istringstream names(keys);
+    for (std::string name; names >> name;) command.push_back(name);
+    keys_typed_ += static_cast<uint32_t>(command.size() - 2);
+    xdotool({"windowfocus", "--sync", window_});
+    xdotool(command);
+  }
+
+  // F12 once the programs have taken every key, and the screenshot it saved.
   fs::path screenshot(int number) {
-    EXPECT_TRUE(window_settles());
+    EXPECT_TRUE(programs_have_taken_the_keys())
+        << keys_typed_ << " keys typed; "
+        << (chain_machine_ ? std::to_string(chain_machine_->keyboard.arrivals.load()) + " arrived, " +
+                                 std::to_string(keys_waiting(*chain_machine_)) + " in the ring, " +
+                                 (program_sleeps_for_a_key() ? "the program sleeps" : "the program does not sleep")
+                           : std::string("no machine found"));
+    // The window draws the picture the program left within a frame of its last change.
+    EXPECT_TRUE(wait_until([&] { return window_shows_chain_machine(); }, milliseconds(5000)));
     type("F12");
     char name[16];
     std::snprintf(name, sizeof name, "PQSHOT%02d.PNG", number);
@@ -533,12 +620,17 @@ class RecordedSessionTest : public LauncherWindowTest {
   void type_text(const std::string& text) {
     xdotool({"windowfocus", "--sync", window_});
     xdotool({"type", "--delay", "30", text});
+    keys_typed_ += static_cast<uint32_t>(text.size());
   }
+
+  MachineState* chain_machine_ = nullptr;
+  pid_t chain_pid_ = -1;
+  uint32_t keys_typed_ = 0;
 };
 
 TEST_F(RecordedSessionTest, ARecordedSessionReplaysHeadlessToTheSameScreens) {
   const fs::path record = drive_.parent_path() / ("pq_window_record_" + std::to_string(getpid()) + ".txt");
-  Child launcher = spawn({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "--record",
+  Child launcher = spawn_kept({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "--record",
                           record.string()},
                          window_environment());
   close(launcher.output);
@@ -547,20 +639,20 @@ TEST_F(RecordedSessionTest, ARecordedSessionReplaysHeadlessToTheSameScreens) {
 
   std::vector<fs::path> shots;
   shots.push_back(screenshot(1));  // the menu
-  type("3");                       // the editor
-  type("6 6 6 6 6 2 2 2 3 3 3 8 8");
+  type_keys("3");               // the editor
+  type_keys("6 6 6 6 6 2 2 2 3 3 3 8 8");
   shots.push_back(screenshot(2));
-  type("s");
+  type_keys("s");
   type_text("CAT.PIC");
-  type("Return");
+  type_keys("Return");
   shots.push_back(screenshot(3));
-  type("e");                       // back to the menu
+  type_keys("e");               // back to the menu
   shots.push_back(screenshot(4));
   leave_through_the_menu();
   ASSERT_FALSE(HasFailure());
 
   const std::string recorded = test::read_host_file(record);
-  for (const char* dump : {"<dump PQSHOT01>\n", "<dump PQSHOT04>\n", "CAT.PIC<Enter>"}) {
+  for (const char* dump : {"<dump PQSHOT01>\n", "6666622233388", "<dump PQSHOT04>\n", "CAT.PIC<Enter>"}) {
     EXPECT_NE(recorded.find(dump), std::string::npos) << dump << " is not in the record:\n" << recorded;
   }
 
@@ -568,7 +660,7 @@ TEST_F(RecordedSessionTest, ARecordedSessionReplaysHeadlessToTheSameScreens) {
   fs::create_directories(replay_drive);
   install_suite(replay_drive);
   const fs::path dumps = drive_ / "dumps";
-  Child headless = spawn({PQ_LAUNCHER, "--monitor", "headless", "--dir", replay_drive.string(), "--keys",
+  Child headless = spawn_kept({PQ_LAUNCHER, "--monitor", "headless", "--dir", replay_drive.string(), "--keys",
                           record.string(), "--dump", dumps.string(), "--timeout", "60"},
                          {});
   close(headless.output);
@@ -592,7 +684,7 @@ TEST_F(RecordedSessionTest, ADemonstrationPlaysThenThePersonTakesOver) {
   std::ofstream(script) << "3\n66666\n<dump drawn>\n";
   const fs::path dumps = drive_ / "dumps";
   const auto started = std::chrono::steady_clock::now();
-  Child launcher = spawn({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "--keys",
+  Child launcher = spawn_kept({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "--keys",
                           script.string(), "--dump", dumps.string(), "--record", record.string()},
                          window_environment());
   close(launcher.output);
@@ -600,9 +692,14 @@ TEST_F(RecordedSessionTest, ADemonstrationPlaysThenThePersonTakesOver) {
   ASSERT_TRUE(window_appears());
   ASSERT_TRUE(wait_until([&] { return fs::exists(dumps / "drawn.txt"); }, milliseconds(15000)))
       << "the demonstration's dump was not written";
+  // The dump is written at the program's last wait, a moment before the demonstration counts as
+  // played: until then the person's keys are not taken, and the title says so.
+  ASSERT_TRUE(wait_until([&] { return title().find("demonstration") == std::string::npos; }, milliseconds(10000)))
+      << title();
   // Played so a person can follow: six keys, five pauses between them at the least.
   EXPECT_GE(std::chrono::steady_clock::now() - started, 5 * kDemonstrationPace);
-  type("2");
+  keys_typed_ = 6;  // the demonstration's
+  type_keys("2");
   const fs::path shot = screenshot(1);
   type("e");
   leave_through_the_menu();
@@ -631,7 +728,7 @@ TEST_F(LauncherWindowTest, ClosingTheWindowDuringASaveLeavesThePosterWhole) {
   for (int attempt = 0; attempt < 5 && !struck_half_way && !HasFailure(); ++attempt) {
     std::ofstream(drive_ / "CAT.PIC", std::ios::binary | std::ios::trunc) << old_poster;
     SaveWatch watch(drive_);
-    Child launcher = spawn({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "PQEDIT.EXE"},
+    Child launcher = spawn_kept({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "PQEDIT.EXE"},
                            window_environment());
     close(launcher.output);
     launcher_pid_ = launcher.pid;
