@@ -28,6 +28,7 @@
 #include "monitor/session/session_keys.h"
 #include "monitor/window/native_frame.h"
 #include "monitor/window/picture_layout.h"
+#include "tests/support/save_hold.h"
 #include "tests/support/save_watch.h"
 #include "tests/support/temp_folder.h"
 #include "tests/window/png_reader.h"
@@ -50,6 +51,25 @@ std::optional<fs::path> find_on_path(const std::string& name) {
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return std::nullopt;
+}
+
+// The descriptor number of the machine in a process's environment; -1 when there is none.
+int machine_fd_of(pid_t process) {
+  std::ifstream environment("/proc/" + std::to_string(process) + "/environ");
+  for (std::string variable; std::getline(environment, variable, '\0');) {
+    if (variable.starts_with("PIXELQUILTER_MACHINE_FD=")) return std::stoi(variable.substr(variable.find('=') + 1));
+  }
+  return -1;
+}
+
+// The launcher's program chain: its child with a machine in its environment; 0 while there is
+// none.
+pid_t chain_of(pid_t launcher) {
+  std::ifstream children("/proc/" + std::to_string(launcher) + "/task/" + std::to_string(launcher) + "/children");
+  for (pid_t child = 0; children >> child;) {
+    if (machine_fd_of(child) >= 0) return child;
+  }
+  return 0;
 }
 
 bool wait_until(const std::function<bool()>& done, milliseconds timeout) {
@@ -507,28 +527,20 @@ class RecordedSessionTest : public LauncherWindowTest {
     fs::create_symlink(PQ_EDIT_EXE, drive / "PQEDIT.EXE");
   }
 
-  // The program of the launcher's chain: the launcher's child with a machine in its environment.
-  // Maps that machine; false when there is none yet.
+  // Maps the machine of the launcher's chain; false while there is none yet.
   bool find_chain_machine() {
     if (chain_machine_ != nullptr) return true;
-    std::ifstream children("/proc/" + std::to_string(launcher_pid_) + "/task/" + std::to_string(launcher_pid_) +
-                           "/children");
-    for (pid_t child = 0; children >> child;) {
-      std::ifstream environment("/proc/" + std::to_string(child) + "/environ");
-      for (std::string variable; std::getline(environment, variable, '\0');) {
-        if (!variable.starts_with("PIXELQUILTER_MACHINE_FD=")) continue;
-        const std::string fd = variable.substr(variable.find('=') + 1);
-        const int machine_fd = open(("/proc/" + std::to_string(child) + "/fd/" + fd).c_str(), O_RDONLY | O_CLOEXEC);
-        if (machine_fd < 0) return false;
-        void* memory = mmap(nullptr, sizeof(MachineState), PROT_READ, MAP_SHARED, machine_fd, 0);
-        close(machine_fd);
-        if (memory == MAP_FAILED) return false;
-        chain_machine_ = static_cast<MachineState*>(memory);
-        chain_pid_ = child;
-        return true;
-      }
-    }
-    return false;
+    const pid_t chain = chain_of(launcher_pid_);
+    if (chain <= 0) return false;
+    const std::string fd = "/proc/" + std::to_string(chain) + "/fd/" + std::to_string(machine_fd_of(chain));
+    const int machine_fd = open(fd.c_str(), O_RDONLY | O_CLOEXEC);
+    if (machine_fd < 0) return false;
+    void* memory = mmap(nullptr, sizeof(MachineState), PROT_READ, MAP_SHARED, machine_fd, 0);
+    close(machine_fd);
+    if (memory == MAP_FAILED) return false;
+    chain_machine_ = static_cast<MachineState*>(memory);
+    chain_pid_ = chain;
+    return true;
   }
 
   // Whether the program sleeps on the machine's arrival word: the system call it is blocked in
@@ -713,39 +725,34 @@ TEST_F(RecordedSessionTest, ADemonstrationPlaysThenThePersonTakesOver) {
 }
 
 // The window closed while the editor saves: the chain ends, and the poster under the saved name
-// is the old one or the whole new one, never a part.
+// is the old one, never a part. The editor is held right after it made the save's hidden file
+// until the launcher's SIGTERM has reached it, so the close lands inside the save every time.
 TEST_F(LauncherWindowTest, ClosingTheWindowDuringASaveLeavesThePosterWhole) {
-  using test::is_whole_save, test::save_leftovers, test::SaveWatch;
+  using test::save_leftovers, test::SaveHold;
   const std::string old_poster = "* *\r\n * \r\n* *\r\n\x1a";
   fs::create_symlink(PQ_EDIT_EXE, drive_ / "PQEDIT.EXE");
-  // 2000 lines of 255 blocks, each with an empty line behind it: a save of 4001 rows, which
-  // takes far longer than the close needs to reach it.
-  std::ofstream big(drive_ / "BIG.PIC", std::ios::binary);
-  for (int i = 0; i < 2000; ++i) big << std::string(255, '*') << "\r\n\r\n";
-  big << '\x1a';
-  big.close();
-  bool struck_half_way = false;
-  for (int attempt = 0; attempt < 5 && !struck_half_way && !HasFailure(); ++attempt) {
-    std::ofstream(drive_ / "CAT.PIC", std::ios::binary | std::ios::trunc) << old_poster;
-    SaveWatch watch(drive_);
-    Child launcher = spawn_kept({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "PQEDIT.EXE"},
-                           window_environment());
-    close(launcher.output);
-    launcher_pid_ = launcher.pid;
-    ASSERT_TRUE(window_appears());
-    xdotool({"windowfocus", "--sync", window_});
-    xdotool({"key", "--clearmodifiers", "l", "b", "i", "g", "period", "p", "i", "c", "Return"});
-    xdotool({"key", "--clearmodifiers", "s", "c", "a", "t", "period", "p", "i", "c", "Return"});
-    ASSERT_TRUE(watch.wait_for_save(milliseconds(20000))) << "no save began";
-    x_->request_close(x_window());
-    EXPECT_TRUE(exit_status_within(launcher_pid_, milliseconds(10000)).has_value()) << "the launcher still runs";
-    launcher_pid_ = -1;
-    const std::string poster = test::read_host_file(drive_ / "CAT.PIC");
-    EXPECT_TRUE(poster == old_poster || is_whole_save(poster)) << poster.size() << " bytes";
-    struck_half_way = poster == old_poster && !save_leftovers(drive_).empty();
-    for (const std::string& leftover : save_leftovers(drive_)) fs::remove(drive_ / leftover);
-  }
-  EXPECT_TRUE(struck_half_way) << "no save was struck half-way in five tries";
+  std::ofstream(drive_ / "B.PIC", std::ios::binary) << std::string(255, '*') << "\r\n\x1a";
+  std::ofstream(drive_ / "C.PIC", std::ios::binary) << old_poster;
+  Child launcher = spawn_kept({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "PQEDIT.EXE"},
+                              window_environment());
+  close(launcher.output);
+  launcher_pid_ = launcher.pid;
+  ASSERT_TRUE(window_appears());
+  pid_t editor = 0;
+  ASSERT_TRUE(wait_until([&] { return (editor = chain_of(launcher_pid_)) > 0; }, milliseconds(10000)));
+  SaveHold hold(editor);
+  ASSERT_TRUE(hold.holding()) << "the test cannot trace the editor (ptrace refused)";
+  // Fourteen keys, which the ring holds all while the editor is held: load B.PIC, save as C.PIC.
+  xdotool({"windowfocus", "--sync", window_});
+  xdotool({"key", "--clearmodifiers", "l", "b", "period", "p", "i", "c", "Return"});
+  xdotool({"key", "--clearmodifiers", "s", "c", "period", "p", "i", "c", "Return"});
+  ASSERT_TRUE(hold.stop_at_the_next_save(milliseconds(30000))) << "no save began";
+  x_->request_close(x_window());
+  EXPECT_TRUE(hold.release_once_pending(SIGTERM, milliseconds(10000))) << "the close never ended the editor";
+  EXPECT_TRUE(exit_status_within(launcher_pid_, milliseconds(10000)).has_value()) << "the launcher still runs";
+  launcher_pid_ = -1;
+  EXPECT_EQ(test::read_host_file(drive_ / "C.PIC"), old_poster);
+  EXPECT_EQ(save_leftovers(drive_).size(), 1u) << "the struck save's hidden file stays, for the next save to clear";
 }
 
 }  // namespace
