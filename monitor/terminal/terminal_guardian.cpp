@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <term.h>
 #include <termios.h>
@@ -21,6 +22,30 @@ namespace {
 constexpr int kPassedOn[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 volatile sig_atomic_t drawer_pid = 0;
+// The drawer's end of the socket to its guardian; -1 without one.
+int news_for_guardian = -1;
+constexpr char kTaken = 't', kGivenBack = 'g';
+
+void tell_guardian(char news) {
+  if (news_for_guardian < 0) return;
+  // A guardian that is gone is no reason for SIGPIPE to end the drawer.
+  ssize_t ignored = send(news_for_guardian, &news, 1, MSG_NOSIGNAL);
+  (void)ignored;
+}
+
+// Whether the drawer's last news was that it holds the terminal. It has ended, so its end of
+// the socket is closed and the read comes to an end.
+bool drawer_held_the_terminal(int news) {
+  char last = kGivenBack;
+  char block[64];
+  ssize_t got = 0;
+  while ((got = read(news, block, sizeof block)) != 0) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    last = block[got - 1];
+  }
+  return last == kTaken;
+}
 
 void pass_on(int number) {
   const int saved = errno;
@@ -66,15 +91,24 @@ void keep_terminal_in_a_guardian() {
   if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return;
   termios saved{};
   if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  int news[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, news) != 0) return;
   std::fflush(nullptr);
   const pid_t guardian = getpid();
   const pid_t child = fork();
-  if (child < 0) return;  // no guardian: the drawer still gives the terminal back itself
+  if (child < 0) {  // no guardian: the drawer still gives the terminal back itself
+    close(news[0]);
+    close(news[1]);
+    return;
+  }
   if (child == 0) {
+    close(news[0]);
+    news_for_guardian = news[1];
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != guardian) raise(SIGTERM);
     return;
   }
+  close(news[1]);
   drawer_pid = child;
   struct sigaction action {};
   action.sa_handler = pass_on;
@@ -85,8 +119,12 @@ void keep_terminal_in_a_guardian() {
   while (waitpid(child, &status, 0) != child) {
     if (errno != EINTR) std::_Exit(1);
   }
-  if (WIFSIGNALED(status)) give_terminal_back(saved);
+  if (drawer_held_the_terminal(news[0])) give_terminal_back(saved);
   end_as(status);
 }
+
+void tell_guardian_terminal_taken() { tell_guardian(kTaken); }
+
+void tell_guardian_terminal_given_back() { tell_guardian(kGivenBack); }
 
 }  // namespace pq

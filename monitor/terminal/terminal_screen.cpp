@@ -11,6 +11,8 @@
 #include <string_view>
 #include <cwchar>
 
+#include "monitor/terminal/terminal_guardian.h"
+
 namespace pq {
 namespace {
 
@@ -86,6 +88,7 @@ TerminalScreen::TerminalScreen() {
   }
   set_term(screen_);
   refuse_terminal_without_cursor_addressing();
+  tell_guardian_terminal_taken();
   raw();
   noecho();
   nonl();
@@ -100,6 +103,7 @@ TerminalScreen::TerminalScreen() {
 TerminalScreen::~TerminalScreen() {
   endwin();
   delscreen(screen_);
+  tell_guardian_terminal_given_back();
 }
 
 void TerminalScreen::follow_resize() {

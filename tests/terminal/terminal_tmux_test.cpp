@@ -739,6 +739,15 @@ pid_t drawer_of(TmuxSession& session) {
   return drawer;
 }
 
+// A crash of the drawer ends it by the signal; under AddressSanitizer its handler takes a SIGSEGV
+// and ends the process with its report and status 1 instead.
+int crash_status(int signal_number) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (signal_number == SIGSEGV) return 1;
+#endif
+  return 128 + signal_number;
+}
+
 // A crash or SIGKILL of the drawer, which cannot give the terminal back itself.
 void strike_drawer(TmuxSession& session, int signal_number) {
   const pid_t drawer = drawer_of(session);
@@ -761,7 +770,7 @@ INSTANTIATE_TEST_SUITE_P(
         WayOut{"sigterm", [](TmuxSession& s) { kill_launcher(s, SIGTERM); }, 128 + SIGTERM},
         WayOut{"sighup", [](TmuxSession& s) { kill_launcher(s, SIGHUP); }, 128 + SIGHUP},
         WayOut{"sigquit", [](TmuxSession& s) { kill_launcher(s, SIGQUIT); }, 128 + SIGQUIT},
-        WayOut{"crash_sigsegv", [](TmuxSession& s) { strike_drawer(s, SIGSEGV); }, 128 + SIGSEGV},
+        WayOut{"crash_sigsegv", [](TmuxSession& s) { strike_drawer(s, SIGSEGV); }, crash_status(SIGSEGV)},
         WayOut{"abort_sigabrt", [](TmuxSession& s) { strike_drawer(s, SIGABRT); }, 128 + SIGABRT},
         WayOut{"sigkill", [](TmuxSession& s) { strike_drawer(s, SIGKILL); }, 128 + SIGKILL}),
     [](const ::testing::TestParamInfo<WayOut>& way) { return std::string(way.param.name); });
