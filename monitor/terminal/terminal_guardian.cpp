@@ -33,13 +33,13 @@ void tell_guardian(char news) {
   (void)ignored;
 }
 
-// Whether the drawer's last news was that it holds the terminal. It has ended, so its end of
-// the socket is closed and the read comes to an end.
+// Whether the drawer's last news was that it holds the terminal. It has ended, so all it told
+// is there; the read does not wait, since a child the drawer forked may still hold its end.
 bool drawer_held_the_terminal(int news) {
   char last = kGivenBack;
   char block[64];
   ssize_t got = 0;
-  while ((got = read(news, block, sizeof block)) != 0) {
+  while ((got = recv(news, block, sizeof block, MSG_DONTWAIT)) != 0) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) break;
     last = block[got - 1];
