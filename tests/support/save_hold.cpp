@@ -115,4 +115,21 @@ bool SaveHold::release_once_pending(int signal, std::chrono::milliseconds longes
   return pending;
 }
 
+bool SaveHold::wait_for_end(std::chrono::milliseconds longest) {
+  const auto deadline = std::chrono::steady_clock::now() + longest;
+  // Out of the stop it is held in, to take the signal that ends it.
+  ptrace(PTRACE_CONT, pid_, nullptr, nullptr);
+  while (held_) {
+    int status = 0;
+    if (!next_stop(&status, deadline)) return !held_;
+    // A signal on the way out (the parent-death signal of a launcher struck down) is passed on;
+    // other stops carry none.
+    if (WIFSTOPPED(status)) {
+      const long signal = WSTOPSIG(status) != kSyscallStop && (status >> 16) == 0 ? WSTOPSIG(status) : 0;
+      ptrace(PTRACE_CONT, pid_, nullptr, reinterpret_cast<void*>(signal));
+    }
+  }
+  return true;
+}
+
 }  // namespace pq::test

@@ -30,6 +30,12 @@ class SaveHold {
   // came within `longest`.
   bool release_once_pending(int signal, std::chrono::milliseconds longest);
 
+  // After the test killed the held process, or its launcher (once that is gone, so that the
+  // parent-death signal is pending): lets it go on to take the signal and waits for its end,
+  // which a tracer must take before the process's parent can. False when it did not end within
+  // `longest`.
+  bool wait_for_end(std::chrono::milliseconds longest);
+
  private:
   // The next stop of the traced process; false when it ended or `deadline` passed.
   bool next_stop(int* status, std::chrono::steady_clock::time_point deadline);
