@@ -114,6 +114,8 @@ class ScriptPlayerTest : public ::testing::Test {
       dumps_.push_back(name + "@" + std::to_string(program.taken_count()));
     });
     player.set_pace(pace_);
+    // The deadline counts from a program that has begun: one that waits for its first key.
+    while (machine_->keyboard.waits.load() == 0) std::this_thread::yield();
     PlayEnd end = player.play(chain_end_, ScriptPlayer::Clock::now() + timeout);
     stopped_at_ = player.stopped_at();
     return end;
@@ -193,7 +195,8 @@ TEST_F(ScriptPlayerTest, AProgramThatNeverWaitsRunsIntoTheTimeout) {
   auto start = ScriptPlayer::Clock::now();
   EXPECT_EQ(play("ab", program, 100ms), PlayEnd::timed_out);
   EXPECT_LT(ScriptPlayer::Clock::now() - start, 5s);
-  EXPECT_EQ(program.taken_count(), 1);
+  ASSERT_TRUE(stopped_at_);
+  EXPECT_EQ(stopped_at_->column, 2) << "the first key went in, the second never";
 }
 
 // A program that waits again within microseconds of every key never gives the player a moment
@@ -250,11 +253,14 @@ INSTANTIATE_TEST_SUITE_P(Sleeps, ScriptPlayerStopTest,
                                            StopCase{"OnADemonstrationsPace", 0us, 3600s}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// The first key goes in at once; the second would wait an hour for the pace, but the deadline
+// ends that sleep.
 TEST_F(ScriptPlayerTest, TheDeadlineEndsTheSleepOfADemonstrationsPace) {
   pace_ = 3600s;
   FakeProgram program(*machine_, chain_end_, 0us, 1000, IdleSleep::until_input);
   EXPECT_EQ(play("ab", program, 100ms), PlayEnd::timed_out);
-  EXPECT_EQ(program.taken_count(), 1);
+  ASSERT_TRUE(stopped_at_);
+  EXPECT_EQ(stopped_at_->column, 2) << "the first key went in";
 }
 
 }  // namespace
