@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/robustness/editor_fixture.h"
+#include "tests/support/require_setup.h"
 #include "tests/support/save_hold.h"
 #include "tests/support/save_watch.h"
 #include "tests/support/temp_folder.h"
@@ -118,7 +119,7 @@ class KilledDuringASave : public testing::TestWithParam<KilledSave> {
       std::this_thread::sleep_for(1ms);
     }
     SaveHold hold(editor);
-    ASSERT_TRUE(hold.holding()) << "the test cannot trace the editor (ptrace refused)";
+    PQ_REQUIRE_SETUP(hold.holding(), "the editor cannot be traced (ptrace refused)");
     // Now the launcher may write its first dump and put the keys in.
     const int start_dump = open((dumps / "start.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(start_dump, 0);
@@ -144,6 +145,7 @@ class KilledDuringASave : public testing::TestWithParam<KilledSave> {
 
 TEST_P(KilledDuringASave, LeavesTheOldPosterAndTheNextSaveClearsWhatItWrote) {
   strike_a_save();
+  if (IsSkipped()) return;
   ASSERT_FALSE(HasFailure());
   EXPECT_EQ(read_host_file(drive_ / "CAT.PIC"), kOldPoster);
   EXPECT_EQ(save_leftovers(drive_).size(), 1u) << "the struck save's hidden file stays";

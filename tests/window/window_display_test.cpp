@@ -28,6 +28,7 @@
 #include "monitor/session/session_keys.h"
 #include "monitor/window/native_frame.h"
 #include "monitor/window/picture_layout.h"
+#include "tests/support/require_setup.h"
 #include "tests/support/save_hold.h"
 #include "tests/support/save_watch.h"
 #include "tests/support/temp_folder.h"
@@ -741,7 +742,7 @@ TEST_F(LauncherWindowTest, ClosingTheWindowDuringASaveLeavesThePosterWhole) {
   pid_t editor = 0;
   ASSERT_TRUE(wait_until([&] { return (editor = chain_of(launcher_pid_)) > 0; }, milliseconds(10000)));
   SaveHold hold(editor);
-  ASSERT_TRUE(hold.holding()) << "the test cannot trace the editor (ptrace refused)";
+  PQ_REQUIRE_SETUP(hold.holding(), "the editor cannot be traced (ptrace refused)");
   // Fourteen keys, which the ring holds all while the editor is held: load B.PIC, save as C.PIC.
   xdotool({"windowfocus", "--sync", window_});
   xdotool({"key", "--clearmodifiers", "l", "b", "period", "p", "i", "c", "Return"});
