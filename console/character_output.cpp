@@ -23,12 +23,6 @@ enum ControlCode : uint8_t {
   kCursorLeft = 29,
 };
 
-// The break flag belongs to the keyboard ring's lock, but only this program ever clears it, so a
-// set flag seen here is still set when the ring is next read.
-bool break_is_pending(MachineState& machine) {
-  return std::atomic_ref<uint8_t>(machine.keyboard.break_pending).load(std::memory_order_acquire);
-}
-
 }  // namespace
 
 void Screen::write_character(uint8_t code) {
@@ -91,7 +85,7 @@ void Screen::wait_for_earlier_tone() {
     // Read before the flag: the break key sets the flag first and then silences the tone, so a
     // tone cut short by it is never mistaken for one that ended by itself.
     int64_t left_ns = tone_end_ns(machine_) - monotonic_ns();
-    if (break_is_pending(machine_)) {
+    if (break_waiting(machine_)) {
       take_key(machine_);  // takes the break, which comes before any keystroke
       throw BreakRequest{};
     }

@@ -14,6 +14,7 @@
 #include "host/disk_drives.h"
 #include "machine/shared_machine.h"
 #include "monitor/host_folder.h"
+#include "monitor/terminal/terminal_guardian.h"
 #include "launcher/chain_start.h"
 #include "launcher/drive_folder.h"
 #include "launcher/ending_signals.h"
@@ -171,6 +172,8 @@ int run_launcher(const std::vector<std::string>& arguments) {
 
   std::optional<MonitorKind> kind = choose_monitor_here(options);
   if (!kind) return fail(kUsageStatus, kNothingCanShow);
+  // Before anything is started: the guardian must be a process of one thread.
+  if (*kind == MonitorKind::terminal) keep_terminal_in_a_guardian();
   std::string error;
   std::optional<fs::path> drive = drive_for(options, &error);
   if (!drive) return fail(kUsageStatus, error);

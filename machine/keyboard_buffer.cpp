@@ -1,5 +1,6 @@
 #include "machine/keyboard_buffer.h"
 
+#include <mutex>
 #include <vector>
 
 #include "machine/futex.h"
@@ -8,33 +9,74 @@
 namespace pq {
 namespace {
 
-class RingLock {
+// The ring takes one writer at a time. Every writer lives in the monitor's process (the window's
+// loop and its demonstration's thread, the terminal's loop, the headless player), so a lock of
+// this process is enough, and a writer that dies takes the lock with it.
+std::mutex& writers() {
+  static std::mutex lock;
+  return lock;
+}
+
+uint32_t next_slot(uint32_t slot) { return (slot + 1) & kInputTailMask; }
+
+uint32_t tail_of(uint32_t input) { return input & kInputTailMask; }
+
+// The writer's side: keys written into free slots, then published with one change of `input`,
+// so that the reader finds all of them (and the break with them) or none.
+class Delivery {
  public:
-  explicit RingLock(KeyboardState& keyboard) : lock_(keyboard.lock) {
-    uint32_t expected = 0;
-    while (!lock_.compare_exchange_weak(expected, 1, std::memory_order_acquire)) expected = 0;
+  explicit Delivery(KeyboardState& keyboard)
+      : keyboard_(keyboard),
+        head_(keyboard.head.load(std::memory_order_acquire) & kInputTailMask),
+        tail_(tail_of(keyboard.input.load(std::memory_order_acquire))) {}
+
+  // False when the ring is full.
+  bool add(Keystroke key) {
+    const uint32_t after = next_slot(tail_);
+    if (after == head_) return false;
+    keyboard_.ring[tail_] = key;
+    tail_ = after;
+    return true;
   }
-  ~RingLock() { lock_.store(0, std::memory_order_release); }
-  RingLock(const RingLock&) = delete;
-  RingLock& operator=(const RingLock&) = delete;
+  void add_break() { raise_break_ = true; }
+
+  void publish() {
+    uint32_t input = keyboard_.input.load(std::memory_order_relaxed);
+    uint32_t published;
+    do {
+      // Only the reader changes the word meanwhile, and only to clear the break.
+      published = tail_ | (raise_break_ ? kInputBreak : input & kInputBreak);
+    } while (!keyboard_.input.compare_exchange_weak(input, published, std::memory_order_release,
+                                                    std::memory_order_relaxed));
+    keyboard_.arrivals.fetch_add(1);
+  }
 
  private:
-  std::atomic<uint32_t>& lock_;
+  KeyboardState& keyboard_;
+  uint32_t head_;
+  uint32_t tail_;
+  bool raise_break_ = false;
 };
 
-uint8_t next_slot(uint8_t slot) { return static_cast<uint8_t>((slot + 1) % kKeyBufferSlots); }
+// The reader clears a pending break; whether there was one.
+bool take_break(KeyboardState& keyboard, uint32_t& input) {
+  while ((input & kInputBreak) != 0) {
+    if (keyboard.input.compare_exchange_weak(input, input & ~kInputBreak, std::memory_order_acquire)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
 bool put_key(MachineState& machine, Keystroke key) {
   KeyboardState& keyboard = machine.keyboard;
   {
-    RingLock hold(keyboard);
-    uint8_t after = next_slot(keyboard.tail);
-    if (after != keyboard.head) {
-      keyboard.ring[keyboard.tail] = key;
-      keyboard.tail = after;
-      keyboard.arrivals.fetch_add(1);
+    std::lock_guard<std::mutex> hold(writers());
+    Delivery delivery(keyboard);
+    if (delivery.add(key)) {
+      delivery.publish();
       futex_wake_all(keyboard.arrivals);
       return true;
     }
@@ -47,19 +89,16 @@ int put_typed_ahead(MachineState& machine, std::span<const TypedKey> keys) {
   KeyboardState& keyboard = machine.keyboard;
   std::vector<bool> refused(keys.size(), false);
   {
-    RingLock hold(keyboard);
+    std::lock_guard<std::mutex> hold(writers());
+    Delivery delivery(keyboard);
     for (size_t i = 0; i < keys.size(); ++i) {
-      uint8_t after = next_slot(keyboard.tail);
       if (keys[i].is_break) {
-        keyboard.break_pending = 1;
-      } else if (after != keyboard.head) {
-        keyboard.ring[keyboard.tail] = keys[i].stroke;
-        keyboard.tail = after;
+        delivery.add_break();
       } else {
-        refused[i] = true;
+        refused[i] = !delivery.add(keys[i].stroke);
       }
     }
-    keyboard.arrivals.fetch_add(1);
+    delivery.publish();
   }
   futex_wake_all(keyboard.arrivals);
   // The speaker follows the keys in the order they were typed: a break silences a refusal's beep
@@ -78,9 +117,10 @@ int put_typed_ahead(MachineState& machine, std::span<const TypedKey> keys) {
 void press_break(MachineState& machine) {
   KeyboardState& keyboard = machine.keyboard;
   {
-    RingLock hold(keyboard);
-    keyboard.break_pending = 1;
-    keyboard.arrivals.fetch_add(1);
+    std::lock_guard<std::mutex> hold(writers());
+    Delivery delivery(keyboard);
+    delivery.add_break();
+    delivery.publish();
   }
   stop_tone(machine);
   futex_wake_all(keyboard.arrivals);
@@ -89,43 +129,48 @@ void press_break(MachineState& machine) {
 KeyboardRead take_key(MachineState& machine) {
   KeyboardState& keyboard = machine.keyboard;
   KeyboardRead read;
-  bool found_empty = false;
-  {
-    RingLock hold(keyboard);
-    if (keyboard.break_pending) {
-      keyboard.break_pending = 0;
-      read.break_pending = true;
-    } else if (keyboard.head != keyboard.tail) {
-      read.keystroke = keyboard.ring[keyboard.head];
-      keyboard.head = next_slot(keyboard.head);
-    } else {
-      keyboard.waits.fetch_add(1);
-      found_empty = true;
-    }
+  uint32_t input = keyboard.input.load(std::memory_order_acquire);
+  if (take_break(keyboard, input)) {
+    read.break_pending = true;
+    return read;
   }
-  if (found_empty) futex_wake_all(keyboard.waits);
+  const uint32_t head = keyboard.head.load(std::memory_order_relaxed) & kInputTailMask;
+  if (head != tail_of(input)) {
+    read.keystroke = keyboard.ring[head];
+    keyboard.head.store(next_slot(head), std::memory_order_release);
+    return read;
+  }
+  keyboard.waits.fetch_add(1);
+  futex_wake_all(keyboard.waits);
   return read;
 }
 
 bool take_ctrl_c(MachineState& machine) {
   constexpr uint8_t kCtrlC = 3;
   KeyboardState& keyboard = machine.keyboard;
-  RingLock hold(keyboard);
-  if (keyboard.head == keyboard.tail || keyboard.ring[keyboard.head].code != kCtrlC) return false;
-  keyboard.head = next_slot(keyboard.head);
+  const uint32_t input = keyboard.input.load(std::memory_order_acquire);
+  const uint32_t head = keyboard.head.load(std::memory_order_relaxed) & kInputTailMask;
+  if (head == tail_of(input) || keyboard.ring[head].code != kCtrlC) return false;
+  keyboard.head.store(next_slot(head), std::memory_order_release);
   return true;
 }
 
 int keys_waiting(MachineState& machine) {
   KeyboardState& keyboard = machine.keyboard;
-  RingLock hold(keyboard);
-  return (keyboard.tail - keyboard.head + kKeyBufferSlots) % kKeyBufferSlots;
+  const uint32_t input = keyboard.input.load(std::memory_order_acquire);
+  const uint32_t head = keyboard.head.load(std::memory_order_acquire);
+  return static_cast<int>((input - head) & kInputTailMask);
 }
 
 bool input_waiting(MachineState& machine) {
   KeyboardState& keyboard = machine.keyboard;
-  RingLock hold(keyboard);
-  return keyboard.break_pending || keyboard.head != keyboard.tail;
+  const uint32_t input = keyboard.input.load(std::memory_order_acquire);
+  const uint32_t head = keyboard.head.load(std::memory_order_acquire) & kInputTailMask;
+  return (input & kInputBreak) != 0 || head != tail_of(input);
+}
+
+bool break_waiting(MachineState& machine) {
+  return (machine.keyboard.input.load(std::memory_order_acquire) & kInputBreak) != 0;
 }
 
 void wait_for_arrival(MachineState& machine, uint32_t seen_arrivals,

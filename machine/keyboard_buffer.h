@@ -1,7 +1,8 @@
 #pragma once
 // The keyboard BIOS's type-ahead buffer, shared between the program (which takes keys) and a
-// monitor (which puts them in). Every operation holds the ring's spin lock for a few
-// instructions only.
+// monitor (which puts them in). No operation waits for the other side: the ring has one
+// writer and one reader and no lock (machine_state.h), so a side that dies in the middle of an
+// operation cannot hang its partner.
 
 #include <chrono>
 #include <optional>
@@ -48,6 +49,10 @@ int keys_waiting(MachineState& machine);
 
 // Whether a keystroke or a break waits that the program has not taken yet.
 bool input_waiting(MachineState& machine);
+
+// Whether a break is pending. Only the program clears it, so for the program a break seen here
+// is still there when it next takes a key.
+bool break_waiting(MachineState& machine);
 
 // Sleeps until a key or break arrives after `seen_arrivals` was read, or the timeout passes.
 void wait_for_arrival(MachineState& machine, uint32_t seen_arrivals,

@@ -7,7 +7,7 @@
 // attaches to the same screen, keyboard buffer and speaker, as the programs of a PC share its
 // hardware. Unit tests keep one in ordinary memory.
 //
-// Only the fields that two processes touch at once are atomics: the key buffer's lock, the
+// Only the fields that two processes touch at once are atomics: the key buffer's indices, the
 // counters that the program and its monitor sleep on (futex words) and the monitor's bell.
 
 #include <atomic>
@@ -23,7 +23,7 @@ inline constexpr int kMaxPixelColumns = 640;
 // refuses the next key with a beep.
 inline constexpr int kKeyBufferSlots = 16;
 inline constexpr uint32_t kMachineMagic = 0x51505043;  // "CPPQ"
-inline constexpr uint32_t kMachineLayoutVersion = 5;
+inline constexpr uint32_t kMachineLayoutVersion = 6;
 // Room for an absolute host path in the printer port's state.
 inline constexpr int kPrinterPathBytes = 4096;
 // A print run's title: the DOS name of the file it was printed from, NUL-terminated.
@@ -57,12 +57,19 @@ struct Keystroke {
   uint8_t scan;  // the PC keyboard's scan code
 };
 
+// The ring has one writer, the monitor, and one reader, the program, and no lock: a side killed
+// in the middle of an operation leaves nothing held that the other would wait for. Only the
+// reader moves `head`. The writer moves the tail and raises the break, both in the one word
+// `input`, so that keys typed ahead together with a break appear in one step; the reader
+// changes `input` only to clear the break. Indices are read modulo the ring's size, so even a
+// word out of range points into the ring.
+inline constexpr uint32_t kInputTailMask = kKeyBufferSlots - 1;
+inline constexpr uint32_t kInputBreak = 0x100;
+
 struct KeyboardState {
-  std::atomic<uint32_t> lock;  // spin lock over the ring and the break flag
   Keystroke ring[kKeyBufferSlots];
-  uint8_t head;  // next keystroke to take
-  uint8_t tail;  // next free slot; head == tail means empty
-  uint8_t break_pending;
+  std::atomic<uint32_t> head;   // next keystroke to take; head == tail means empty
+  std::atomic<uint32_t> input;  // the next free slot, and kInputBreak while a break is pending
   // Futex words. `arrivals` is bumped whenever a key or a break is put in, and a program that
   // found the buffer empty sleeps on it. `waits` is bumped every time a program finds the buffer
   // empty, and a monitor that delivers keys one per wait sleeps on it.

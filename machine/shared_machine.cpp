@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "machine/machine.h"
+#include "machine/video_modes.h"
 
 namespace pq {
 namespace {
@@ -20,6 +21,24 @@ namespace {
 MachineState* map_machine(int fd) {
   void* address = mmap(nullptr, sizeof(MachineState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   return address == MAP_FAILED ? nullptr : static_cast<MachineState*>(address);
+}
+
+// Whether every field that something indexes by or switches on holds a value this layout
+// knows. The other side of a machine keeps them so; a machine that was not is not used at all,
+// since nothing in it can be trusted.
+bool fields_in_range(const MachineState& machine) {
+  const VideoState& video = machine.video;
+  if (static_cast<uint8_t>(video.mode) > static_cast<uint8_t>(VideoMode::graphics640)) return false;
+  if (video.cursor_row < 1 || video.cursor_row > kTextRows) return false;
+  if (video.cursor_column < 1 || video.cursor_column > text_width_of(video.mode)) return false;
+  const KeyboardState& keyboard = machine.keyboard;
+  if (keyboard.head.load() > kInputTailMask) return false;
+  if ((keyboard.input.load() & ~(kInputTailMask | kInputBreak)) != 0) return false;
+  if (static_cast<uint8_t>(machine.speaker.kind) > static_cast<uint8_t>(ToneKind::refusal)) return false;
+  const PrinterState& printer = machine.printer;
+  if (static_cast<uint8_t>(printer.sink) > static_cast<uint8_t>(PrinterSink::spool)) return false;
+  if (static_cast<uint8_t>(printer.fault) > static_cast<uint8_t>(PrinterFault::paper)) return false;
+  return std::memchr(printer.path, '\0', sizeof printer.path) != nullptr;
 }
 
 void set_error(std::string* error, const char* what) {
@@ -60,7 +79,8 @@ std::optional<SharedMachine> SharedMachine::attach(int fd) {
   }
   MachineState* state = map_machine(fd);
   if (!state) return std::nullopt;
-  if (state->magic != kMachineMagic || state->layout_version != kMachineLayoutVersion) {
+  if (state->magic != kMachineMagic || state->layout_version != kMachineLayoutVersion ||
+      !fields_in_range(*state)) {
     munmap(state, sizeof(MachineState));
     return std::nullopt;
   }

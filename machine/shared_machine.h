@@ -17,7 +17,8 @@ class SharedMachine {
   static std::optional<SharedMachine> create(std::string* error = nullptr);
 
   // Maps the machine behind an inherited descriptor. Anything that is not a powered-on machine
-  // of this layout (a closed descriptor, another file, a stale or foreign machine) gives none.
+  // of this layout (a closed descriptor, another file, a stale or foreign machine, one with a
+  // field out of its range: a ring index, the video mode, the cursor) gives none.
   static std::optional<SharedMachine> attach(int fd);
 
   // The machine named by the environment variable kMachineFdVariable, if it names one.

@@ -9,6 +9,7 @@
 #include <variant>
 #include <system_error>
 
+#include "monitor/headless/chain_end_watch.h"
 #include "monitor/headless/screen_dump.h"
 #include "monitor/host_folder.h"
 #include "monitor/headless/script_player.h"
@@ -99,7 +100,12 @@ int HeadlessMonitor::watch(ProgramChain& chain) {
 int HeadlessMonitor::play(ProgramChain& chain) {
   ScriptPlayer player(machine_, script_, [&](const std::string& name) { take_dump(name); });
   auto deadline = ScriptPlayer::Clock::now() + timeout_;
-  PlayEnd end = player.play([&] { return chain.ended().has_value(); }, deadline);
+  PlayEnd end;
+  {
+    PlayStop stop;
+    ChainEndWatch watch(chain.pid(), stop);
+    end = player.play(stop, deadline);
+  }
   take_dump("final");
 
   std::optional<ScriptPlace> left = player.stopped_at();

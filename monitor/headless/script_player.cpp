@@ -1,19 +1,18 @@
 #include "monitor/headless/script_player.h"
 
-#include <thread>
+#include <algorithm>
 
+#include "machine/futex.h"
 #include "machine/keyboard_buffer.h"
 
 namespace pq {
-namespace {
 
-// How often the player looks whether the chain has ended or the time is up while the program
-// is busy; a program that waits wakes the player at once.
-constexpr std::chrono::microseconds kLookSlice{2000};
+void PlayStop::raise() {
+  word_.store(1);
+  futex_wake_all(word_);
+}
 
-}  // namespace
-
-PlayEnd ScriptPlayer::play(const ChainEnded& chain_ended, Clock::time_point deadline) {
+PlayEnd ScriptPlayer::play(PlayStop& stop, Clock::time_point deadline) {
   // Every wait since power-on counts: the program may be waiting already when the player starts.
   seen_waits_ = 0;
   for (;;) {
@@ -22,10 +21,10 @@ PlayEnd ScriptPlayer::play(const ChainEnded& chain_ended, Clock::time_point dead
            script_.steps[keys_step].kind == ScriptStep::Kind::dump) {
       ++keys_step;
     }
-    if (std::optional<PlayEnd> end = wait_for_program(chain_ended, deadline)) return *end;
+    if (std::optional<PlayEnd> end = wait_for_program(stop, deadline)) return *end;
     take_pending_dumps(keys_step);
     if (keys_step == script_.steps.size()) return PlayEnd::played_out;
-    if (pace_.count() > 0) std::this_thread::sleep_until(last_delivery_ + pace_);
+    if (std::optional<PlayEnd> end = wait_for_pace(stop, deadline)) return *end;
     deliver(script_.steps[keys_step]);
     next_step_ = keys_step + 1;
   }
@@ -39,14 +38,29 @@ std::optional<ScriptPlace> ScriptPlayer::stopped_at() const {
 // A rise of the ring's wait counter after the last delivery began is a read that found the ring
 // empty after the keys went in (an empty poll sleeps until new input, so the program polls again
 // only after the delivery), and only the player puts keys in: so the program has taken every key
-// it was given and waits.
-std::optional<PlayEnd> ScriptPlayer::wait_for_program(const ChainEnded& chain_ended,
-                                                      Clock::time_point deadline) {
-  while (!wait_for_program_wait(machine_, seen_waits_, kLookSlice)) {
-    if (chain_ended()) return PlayEnd::chain_ended;
+// it was given and waits. The deadline comes first, so that a program that waits again at once
+// after every key still cannot carry the playing past it.
+std::optional<PlayEnd> ScriptPlayer::wait_for_program(PlayStop& stop, Clock::time_point deadline) {
+  std::atomic<uint32_t>& waits = machine_.keyboard.waits;
+  for (;;) {
     if (Clock::now() >= deadline) return PlayEnd::timed_out;
+    if (waits.load() != seen_waits_) return std::nullopt;
+    if (stop.raised()) return PlayEnd::chain_ended;
+    futex_wait_either(waits, seen_waits_, stop.word(), 0, deadline);
   }
-  return std::nullopt;
+}
+
+std::optional<PlayEnd> ScriptPlayer::wait_for_pace(PlayStop& stop, Clock::time_point deadline) {
+  if (pace_.count() <= 0 || !last_delivery_) return std::nullopt;
+  const Clock::time_point paced = *last_delivery_ + pace_;
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return PlayEnd::timed_out;
+    if (stop.raised()) return PlayEnd::chain_ended;
+    if (now >= paced) return std::nullopt;
+    futex_wait(stop.word(), 0,
+               std::chrono::ceil<std::chrono::microseconds>(std::min(paced, deadline) - now));
+  }
 }
 
 void ScriptPlayer::take_pending_dumps(size_t up_to) {
@@ -69,3 +83,4 @@ void ScriptPlayer::deliver(const ScriptStep& step) {
 }
 
 }  // namespace pq
+

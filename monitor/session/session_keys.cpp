@@ -22,7 +22,7 @@ void SessionKeys::start() {
 }
 
 void SessionKeys::stop() {
-  stopping_ = true;
+  stopping_.raise();
   if (player_.joinable()) player_.join();
   demonstrating_ = false;
 }
@@ -37,7 +37,7 @@ void SessionKeys::play() {
   player.on_delivery([this](const ScriptStep& step) {
     if (settings_.recorder) settings_.recorder->record_ahead(step.keys);
   });
-  player.play([this] { return stopping_.load(); }, ScriptPlayer::Clock::time_point::max());
+  player.play(stopping_, ScriptPlayer::Clock::time_point::max());
   demonstrating_ = false;
   // A monitor that says so (the window's title) sleeps until news: this is news.
   ring_monitor(machine_);

@@ -14,6 +14,7 @@
 
 #include "machine/machine_state.h"
 #include "monitor/headless/key_script.h"
+#include "monitor/headless/script_player.h"
 #include "monitor/session/key_recorder.h"
 #include "monitor/session/typed_ahead_keys.h"
 
@@ -67,7 +68,7 @@ class SessionKeys {
   MachineState& machine_;
   SessionSettings settings_;
   std::atomic<bool> demonstrating_{false};
-  std::atomic<bool> stopping_{false};
+  PlayStop stopping_;
   std::thread player_;
   TypedAheadKeys typed_ahead_;
   int dumps_named_ = 0;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <cwchar>
 
+#include "monitor/terminal/terminal_guardian.h"
+
 namespace pq {
 namespace {
 
@@ -60,6 +62,20 @@ void use_utf8_characters() {
 
 }  // namespace
 
+// A terminal that cannot place its cursor (TERM=dumb, a printing terminal) would get the picture
+// as one garbled stream; it is refused before anything is drawn.
+void TerminalScreen::refuse_terminal_without_cursor_addressing() {
+  char* placing = tigetstr("cup");
+  if (placing != nullptr && placing != reinterpret_cast<char*>(-1)) return;
+  endwin();
+  delscreen(screen_);
+  screen_ = nullptr;
+  const char* term = std::getenv("TERM");
+  throw TerminalUnavailable(std::string("the terminal TERM=") + (term ? term : "") +
+                            " cannot place its cursor; use a terminal that can (such as xterm), "
+                            "or a key script with --monitor headless");
+}
+
 TerminalScreen::TerminalScreen() {
   if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) {
     throw TerminalUnavailable("standard input and output are no terminal");
@@ -71,6 +87,8 @@ TerminalScreen::TerminalScreen() {
     throw TerminalUnavailable(std::string("terminfo does not know the terminal TERM=") + (term ? term : ""));
   }
   set_term(screen_);
+  refuse_terminal_without_cursor_addressing();
+  tell_guardian_terminal_taken();
   raw();
   noecho();
   nonl();
@@ -85,6 +103,7 @@ TerminalScreen::TerminalScreen() {
 TerminalScreen::~TerminalScreen() {
   endwin();
   delscreen(screen_);
+  tell_guardian_terminal_given_back();
 }
 
 void TerminalScreen::follow_resize() {

@@ -49,6 +49,8 @@ class TerminalScreen {
   };
 
  private:
+  void refuse_terminal_without_cursor_addressing();
+
   screen* screen_ = nullptr;
   TerminalSize size_;
   std::vector<FrameCell> shown_;  // what the terminal shows, row by row

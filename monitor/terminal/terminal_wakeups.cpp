@@ -15,7 +15,7 @@
 namespace pq {
 namespace {
 
-constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCHLD};
+constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGCHLD};
 constexpr int kCaughtCount = sizeof kCaught / sizeof kCaught[0];
 
 // The handlers only write the signal's number into this pipe; everything else happens in the

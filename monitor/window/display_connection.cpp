@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "monitor/window/x_error_filter.h"
+
 namespace pq {
 namespace {
 
@@ -33,6 +35,7 @@ void connect_to_display() {
   // With only an X display, SDL need not try Wayland (which complains on standard error when it
   // finds none). SDL_VIDEODRIVER in the environment still decides over this.
   if (!is_set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (is_set("DISPLAY")) filter_x_errors_of_gone_windows();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     const char* display = std::getenv(is_set("WAYLAND_DISPLAY") ? "WAYLAND_DISPLAY" : "DISPLAY");
     throw WindowUnavailable(std::string("the display ") + (display ? display : "") +

@@ -161,11 +161,11 @@ TEST_F(CharacterOutput, BeepWaitsForTheEarlierTone) {
 TEST_F(CharacterOutput, BreakWhileWaitingForAToneEndsTheProgram) {
   start_tone(machine(), ToneKind::beep);
   // A break that is pending while a tone still sounds.
-  machine().keyboard.break_pending = 1;
+  machine().keyboard.input.fetch_or(kInputBreak);
   put_key(machine(), Keystroke{'a', 30});
   uint32_t beeps = machine().speaker.beeps;
   EXPECT_THROW(screen_.write_character(7), BreakRequest);
-  EXPECT_EQ(machine().keyboard.break_pending, 0);
+  EXPECT_FALSE(break_waiting(machine()));
   EXPECT_EQ(machine().speaker.beeps, beeps);
   EXPECT_EQ(keys_waiting(machine()), 1);  // the keystroke behind the break is still there
 }
@@ -179,7 +179,7 @@ TEST_F(CharacterOutput, BreakKeyPressedDuringTheWaitEndsTheProgram) {
   });
   EXPECT_THROW(screen_.write_character(7), BreakRequest);
   break_key.join();
-  EXPECT_EQ(machine().keyboard.break_pending, 0);
+  EXPECT_FALSE(break_waiting(machine()));
 }
 
 // Ctrl+C typed while a beep waits for the tone before it ends the program as the break key does,

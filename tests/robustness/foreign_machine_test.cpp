@@ -1,6 +1,7 @@
 // A suite program started with a machine descriptor in its environment that is not ours: no
 // number, a descriptor that is not open, a terminal or /dev/null, a pipe, a folder, a file of
-// another size, a file of the right size never powered on, a powered-on image it may only read.
+// another size, a file of the right size never powered on, a powered-on image it may only read,
+// one with a field out of its range.
 // The program (marked as started over by its launcher already) says that the variable names no
 // machine and how to start the suite, and ends with status 1; it neither crashes nor writes a
 // byte into what the descriptor names.
@@ -44,8 +45,9 @@ int file_of(const fs::path& path, const std::string& bytes, int flags) {
   return ::open(path.c_str(), flags);
 }
 
-std::string powered_on_image() {
+std::string powered_on_image(void (*spoil)(MachineState&) = nullptr) {
   std::unique_ptr<MachineState> machine = make_private_machine();
+  if (spoil) spoil(*machine);
   return std::string(reinterpret_cast<const char*>(machine.get()), sizeof(MachineState));
 }
 
@@ -68,6 +70,17 @@ const ForeignDescriptor kDescriptors[] = {
      nullptr},
     {"ReadOnlyImage",
      [](const fs::path& scratch) { return file_of(scratch / "image", powered_on_image(), O_RDONLY); }, nullptr},
+    // Powered on, but with a field out of its range, which the program would index by.
+    {"RingHeadAt200",
+     [](const fs::path& scratch) {
+       return file_of(scratch / "image", powered_on_image([](MachineState& m) { m.keyboard.head = 200; }), O_RDWR);
+     },
+     nullptr},
+    {"CursorOffTheScreen",
+     [](const fs::path& scratch) {
+       return file_of(scratch / "image", powered_on_image([](MachineState& m) { m.video.cursor_row = 90; }), O_RDWR);
+     },
+     nullptr},
 };
 
 class ForeignMachine : public testing::TestWithParam<ForeignDescriptor> {

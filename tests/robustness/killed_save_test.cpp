@@ -1,16 +1,20 @@
 // A save struck down half-way for real: the editor killed with SIGKILL, and its launcher killed,
-// which takes the editor with it. The poster under the saved name is the old one or the whole
-// new one, never a part; the records written stay in a hidden file that no program sees and
+// which takes the editor with it. The editor is held at the start of its save (SaveHold) until
+// the kill lands, so the kill is inside the save every time. The poster under the saved name is
+// the old one, never a part; what was written stays in a hidden file that no program sees and
 // that the next save removes.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -19,6 +23,8 @@
 #include <vector>
 
 #include "tests/robustness/editor_fixture.h"
+#include "tests/support/require_setup.h"
+#include "tests/support/save_hold.h"
 #include "tests/support/save_watch.h"
 #include "tests/support/temp_folder.h"
 
@@ -30,8 +36,10 @@ using namespace std::chrono_literals;
 
 const std::string kOldPoster = "* *\r\n * \r\n* *\r\n\x1a";
 
-// The launcher headless on PQEDIT in `drive`, typing `keys`; its id. It dies with the test.
-pid_t start_editor(const fs::path& drive, const std::string& keys) {
+// The launcher headless on PQEDIT in `drive`, typing `keys` after the dump "start", whose text
+// goes into a FIFO: the launcher waits there, before any key goes in, until the test opens it.
+// Its standard error goes to `errors`. It dies with the test.
+pid_t start_editor(const fs::path& drive, const std::string& keys, const fs::path& errors) {
   const fs::path script = drive.parent_path() / (drive.filename().string() + ".keys");
   std::ofstream(script) << keys;
   std::vector<std::string> arguments{PQ_LAUNCHER, "--monitor", "headless", "--keys", script.string(),
@@ -43,12 +51,24 @@ pid_t start_editor(const fs::path& drive, const std::string& keys) {
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    freopen("/dev/null", "w", stdout);
-    freopen("/dev/null", "w", stderr);
+    if (!freopen("/dev/null", "w", stdout) || !freopen(errors.c_str(), "w", stderr)) _exit(126);
     execv(argv[0], argv.data());
     _exit(127);
   }
   return child;
+}
+
+// The launcher's program chain: its child with a machine in its environment; 0 while there is
+// none.
+pid_t chain_of(pid_t launcher) {
+  std::ifstream children("/proc/" + std::to_string(launcher) + "/task/" + std::to_string(launcher) + "/children");
+  for (pid_t child = 0; children >> child;) {
+    std::ifstream environment("/proc/" + std::to_string(child) + "/environ");
+    for (std::string variable; std::getline(environment, variable, '\0');) {
+      if (variable.starts_with("PIXELQUILTER_MACHINE_FD=")) return child;
+    }
+  }
+  return 0;
 }
 
 // Whether the editor ended in time. The test is the subreaper of its processes, so an editor
@@ -78,47 +98,59 @@ class KilledDuringASave : public testing::TestWithParam<KilledSave> {
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     fs::create_directory(drive_);
     fs::create_symlink(PQ_EDITOR_EXE, drive_ / "PQEDIT.EXE");
-    // A poster large enough that its save takes a good while: 2000 lines of 255 blocks, each
-    // with an empty line behind it, so the save writes 4001 rows.
-    std::string big;
-    for (int i = 0; i < 2000; ++i) big += std::string(255, '*') + "\r\n\r\n";
-    std::ofstream(drive_ / "BIG.PIC", std::ios::binary) << big << '\x1a';
+    std::ofstream(drive_ / "BIG.PIC", std::ios::binary) << stars_poster(20, 255);
   }
 
-  // One save of BIG.PIC's picture over CAT.PIC, struck as soon as its hidden file is made.
-  // Whether it was struck before it was finished.
-  bool strike_a_save() {
-    std::ofstream(drive_ / "CAT.PIC", std::ios::binary | std::ios::trunc) << kOldPoster;
-    SaveWatch watch(drive_);
-    EXPECT_TRUE(watch.watching());
-    const pid_t launcher = start_editor(drive_, "LBIG.PIC<Enter>SCAT.PIC<Enter>");
-    const std::optional<std::string> hidden = watch.wait_for_save(30s);
-    EXPECT_TRUE(hidden) << "no save began";
-    const pid_t editor = hidden ? saving_process_of(*hidden) : 0;
-    kill(GetParam().victim == Victim::editor ? editor : launcher, SIGKILL);
-    waitpid(launcher, nullptr, 0);
-    EXPECT_TRUE(editor == 0 || ended_within(editor, 10s)) << "the editor outlived its launcher";
+  ~KilledDuringASave() override {
+    if (HasFailure()) std::fprintf(stderr, "--- the launcher's standard error ---\n%s--- end ---\n", read_host_file(errors_).c_str());
+  }
 
-    const std::string poster = read_host_file(drive_ / "CAT.PIC");
-    EXPECT_TRUE(poster == kOldPoster || is_whole_save(poster)) << poster.size() << " bytes";
-    return poster == kOldPoster && !save_leftovers(drive_).empty();
+  // One save of BIG.PIC's picture over CAT.PIC, held right after its hidden file was made and
+  // struck there: the editor killed with SIGKILL, or its launcher, which takes the editor along.
+  void strike_a_save() {
+    std::ofstream(drive_ / "CAT.PIC", std::ios::binary | std::ios::trunc) << kOldPoster;
+    const fs::path dumps = scratch_.path() / "dumps";
+    fs::create_directories(dumps);
+    ASSERT_EQ(mkfifo((dumps / "start.txt").c_str(), 0644), 0);
+    const pid_t launcher = start_editor(drive_, "<dump start>LBIG.PIC<Enter>SCAT.PIC<Enter>", errors_);
+    pid_t editor = 0;
+    for (auto until = std::chrono::steady_clock::now() + 30s; (editor = chain_of(launcher)) == 0;) {
+      ASSERT_LT(std::chrono::steady_clock::now(), until) << "the launcher started no editor";
+      std::this_thread::sleep_for(1ms);
+    }
+    SaveHold hold(editor);
+    PQ_REQUIRE_SETUP(hold.holding(), "the editor cannot be traced (ptrace refused)");
+    // Now the launcher may write its first dump and put the keys in.
+    const int start_dump = open((dumps / "start.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(start_dump, 0);
+    ASSERT_TRUE(hold.stop_at_the_next_save(30s)) << "no save began";
+    if (GetParam().victim == Victim::editor) {
+      kill(editor, SIGKILL);
+      EXPECT_TRUE(hold.wait_for_end(10s)) << "the struck editor did not end";
+      waitpid(launcher, nullptr, 0);
+    } else {
+      kill(launcher, SIGKILL);
+      waitpid(launcher, nullptr, 0);  // gone: its death's signal to the editor is pending
+      EXPECT_TRUE(hold.wait_for_end(10s)) << "the editor outlived its launcher";
+    }
+    close(start_dump);
+    EXPECT_TRUE(ended_within(editor, 10s)) << "the editor outlived its launcher";
+    fs::remove_all(dumps);
   }
 
   CurrentTempFolder scratch_;
   fs::path drive_ = scratch_.path() / "drive";
+  fs::path errors_ = scratch_.path() / "errors.txt";
 };
 
 TEST_P(KilledDuringASave, LeavesTheOldPosterAndTheNextSaveClearsWhatItWrote) {
-  // The save takes far longer than a kill needs to land, but a busy machine may let it finish
-  // first now and then: that is no failure, and the next try strikes it in the middle.
-  bool struck_half_way = false;
-  for (int attempt = 0; attempt < 10 && !struck_half_way && !HasFailure(); ++attempt) {
-    struck_half_way = strike_a_save();
-  }
-  ASSERT_TRUE(struck_half_way) << "no save was struck half-way in ten tries";
+  strike_a_save();
+  if (IsSkipped()) return;
+  ASSERT_FALSE(HasFailure());
   EXPECT_EQ(read_host_file(drive_ / "CAT.PIC"), kOldPoster);
+  EXPECT_EQ(save_leftovers(drive_).size(), 1u) << "the struck save's hidden file stays";
 
-  const pid_t launcher = start_editor(drive_, "SNEW.PIC<Enter>");
+  const pid_t launcher = start_editor(drive_, "SNEW.PIC<Enter>", errors_);
   int status = 0;
   waitpid(launcher, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -728,6 +728,33 @@ TEST_P(TerminalGivenBack, WithItsModesAsTheyWere) {
 
 void kill_launcher(TmuxSession& session, int signal_number) { kill(session.launcher_pid(), signal_number); }
 
+// The launcher's process that draws: the one the shell started only keeps the terminal, and
+// its one child is the launcher at work.
+pid_t drawer_of(TmuxSession& session) {
+  const pid_t launcher = session.launcher_pid();
+  std::ifstream children("/proc/" + std::to_string(launcher) + "/task/" + std::to_string(launcher) +
+                         "/children");
+  pid_t drawer = 0;
+  children >> drawer;
+  return drawer;
+}
+
+// A crash of the drawer ends it by the signal; under AddressSanitizer its handler takes a SIGSEGV
+// and ends the process with its report and status 1 instead.
+int crash_status(int signal_number) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (signal_number == SIGSEGV) return 1;
+#endif
+  return 128 + signal_number;
+}
+
+// A crash or SIGKILL of the drawer, which cannot give the terminal back itself.
+void strike_drawer(TmuxSession& session, int signal_number) {
+  const pid_t drawer = drawer_of(session);
+  ASSERT_GT(drawer, 0) << "the launcher has no drawing child";
+  kill(drawer, signal_number);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     TerminalInTmux, TerminalGivenBack,
     ::testing::Values(
@@ -741,7 +768,11 @@ INSTANTIATE_TEST_SUITE_P(
                0},
         WayOut{"sigint", [](TmuxSession& s) { kill_launcher(s, SIGINT); }, 128 + SIGINT},
         WayOut{"sigterm", [](TmuxSession& s) { kill_launcher(s, SIGTERM); }, 128 + SIGTERM},
-        WayOut{"sighup", [](TmuxSession& s) { kill_launcher(s, SIGHUP); }, 128 + SIGHUP}),
+        WayOut{"sighup", [](TmuxSession& s) { kill_launcher(s, SIGHUP); }, 128 + SIGHUP},
+        WayOut{"sigquit", [](TmuxSession& s) { kill_launcher(s, SIGQUIT); }, 128 + SIGQUIT},
+        WayOut{"crash_sigsegv", [](TmuxSession& s) { strike_drawer(s, SIGSEGV); }, crash_status(SIGSEGV)},
+        WayOut{"abort_sigabrt", [](TmuxSession& s) { strike_drawer(s, SIGABRT); }, 128 + SIGABRT},
+        WayOut{"sigkill", [](TmuxSession& s) { strike_drawer(s, SIGKILL); }, 128 + SIGKILL}),
     [](const ::testing::TestParamInfo<WayOut>& way) { return std::string(way.param.name); });
 
 TEST(TerminalInTmux, AFailedStartGivesTheTerminalBackBeforeItSaysWhy) {
@@ -805,6 +836,27 @@ TEST(TerminalLauncher, WithoutADisplayOrATerminalSaysHowToRunHeadless) {
     EXPECT_EQ(result.status, 2) << c.said;
     EXPECT_NE(result.errors.find(c.said), std::string::npos) << result.errors;
   }
+  fs::remove_all(drive);
+}
+
+// A terminal that cannot place its cursor is refused before anything is drawn: one line that
+// says why, and the status of a start that cannot be made.
+TEST(TerminalLauncher, ATerminalWithoutCursorAddressingIsRefusedWithOneLine) {
+  if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "script(1) (util-linux) gives the launcher a terminal";
+  char pattern[] = "/tmp/pq-dumb-terminal-XXXXXX";
+  const fs::path drive = mkdtemp(pattern);
+  fs::create_symlink(kMenu, drive / "PQMENU.EXE");
+  ProcessSpec spec;
+  spec.arguments = {"/usr/bin/script", "-qec",
+                    kLauncher.string() + " --monitor terminal --dir " + drive.string(), "/dev/null"};
+  spec.folder = drive;
+  spec.environment = test::environment_without_display();
+  spec.environment.push_back("TERM=dumb");
+  ProcessResult result = test::run_process(spec);
+  EXPECT_EQ(result.status, 2) << result.output << result.errors;
+  const std::string said = result.output + result.errors;
+  EXPECT_NE(said.find("TERM=dumb cannot place its cursor"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\x1b'), std::string::npos) << "nothing was drawn: " << said;
   fs::remove_all(drive);
 }
 

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@
 #include "monitor/window/native_frame.h"
 #include "monitor/window/picture_layout.h"
 #include "monitor/window/window_icon.h"
+#include "tests/support/require_setup.h"
+#include "tests/support/save_hold.h"
 #include "tests/support/save_watch.h"
 #include "tests/support/temp_folder.h"
 #include "tests/window/png_reader.h"
@@ -52,6 +55,25 @@ std::optional<fs::path> find_on_path(const std::string& name) {
   return std::nullopt;
 }
 
+// The descriptor number of the machine in a process's environment; -1 when there is none.
+int machine_fd_of(pid_t process) {
+  std::ifstream environment("/proc/" + std::to_string(process) + "/environ");
+  for (std::string variable; std::getline(environment, variable, '\0');) {
+    if (variable.starts_with("PIXELQUILTER_MACHINE_FD=")) return std::stoi(variable.substr(variable.find('=') + 1));
+  }
+  return -1;
+}
+
+// The launcher's program chain: its child with a machine in its environment; 0 while there is
+// none.
+pid_t chain_of(pid_t launcher) {
+  std::ifstream children("/proc/" + std::to_string(launcher) + "/task/" + std::to_string(launcher) + "/children");
+  for (pid_t child = 0; children >> child;) {
+    if (machine_fd_of(child) >= 0) return child;
+  }
+  return 0;
+}
+
 bool wait_until(const std::function<bool()>& done, milliseconds timeout) {
   auto until = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
@@ -68,9 +90,9 @@ struct Child {
 };
 
 // `quiet`: the child's error output is dropped (xdotool's complaints about windows that come
-// and go while it searches).
+// and go while it searches). `errors`: a file that takes the child's error output instead.
 Child spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& extra_environment,
-            bool quiet = false) {
+            bool quiet = false, const fs::path& errors = {}) {
   std::vector<std::string> environment(extra_environment);
   for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
   std::vector<char*> argv, envp;
@@ -80,7 +102,9 @@ Child spawn(const std::vector<std::string>& arguments, const std::vector<std::st
   envp.push_back(nullptr);
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return {};
-  const int null_fd = quiet ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+  const int null_fd = quiet            ? open("/dev/null", O_WRONLY | O_CLOEXEC)
+                      : !errors.empty() ? open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                                        : -1;
   Child child;
   child.pid = fork();
   if (child.pid == 0) {
@@ -153,6 +177,21 @@ class XServerTest : public testing::Test {
     x_.reset();
     end_process(x_server_pid_);
     if (!drive_.empty()) fs::remove_all(drive_);
+    for (const fs::path& errors : error_files_) {
+      if (HasFailure()) {
+        std::fprintf(stderr, "--- standard error of %s ---\n%s--- end ---\n", errors.filename().c_str(),
+                     test::read_host_file(errors).c_str());
+      }
+      fs::remove(errors);
+    }
+  }
+
+  // A launcher or harness whose standard error is kept, and shown if the test fails.
+  Child spawn_kept(const std::vector<std::string>& arguments, const std::vector<std::string>& extra_environment) {
+    const fs::path errors = fs::temp_directory_path() / ("pq_window_errors_" + std::to_string(getpid()) + "_" +
+                                                         std::to_string(error_files_.size()));
+    error_files_.push_back(errors);
+    return spawn(arguments, extra_environment, false, errors);
   }
 
   // The environment a window monitor runs in here. SDL's software renderer, as on a machine
@@ -253,7 +292,16 @@ class XServerTest : public testing::Test {
   std::unique_ptr<XConnection> x_;
   fs::path drive_;
   std::string window_;
+  std::vector<fs::path> error_files_;
 };
+
+// SDL wakes its event wait by an event sent from a second connection, which the server may take
+// after the window's own connection destroyed the window; the BadWindow that follows is passed
+// over, while any other error still reaches Xlib's handler.
+TEST_F(XServerTest, AnEventSentToAGoneWindowIsNoFaultButOtherErrorsStillAre) {
+  EXPECT_EQ(status_after_a_request_to_a_gone_window(display_name_, GoneWindowRequest::send_event), 0);
+  EXPECT_EQ(status_after_a_request_to_a_gone_window(display_name_, GoneWindowRequest::map), 1);
+}
 
 // The window monitor over a tiny program, on a machine the test shares.
 class WindowDisplayTest : public XServerTest {
@@ -285,7 +333,7 @@ class WindowDisplayTest : public XServerTest {
   }
 
   void start_harness() {
-    Child harness = spawn({PQ_WINDOW_HARNESS, std::to_string(machine_fd_), drive_.string()},
+    Child harness = spawn_kept({PQ_WINDOW_HARNESS, std::to_string(machine_fd_), drive_.string()},
                           window_environment());
     ASSERT_GT(harness.pid, 0);
     harness_pid_ = harness.pid;
@@ -407,7 +455,7 @@ class LauncherWindowTest : public XServerTest {
     const fs::path keys = drive_.parent_path() / ("pq_window_keys_" + std::to_string(getpid()));
     std::ofstream(keys).flush();
     const fs::path dumps = drive_ / "dumps";
-    Child headless = spawn({PQ_LAUNCHER, "--monitor", "headless", "--dir", drive_.string(), "--keys",
+    Child headless = spawn_kept({PQ_LAUNCHER, "--monitor", "headless", "--dir", drive_.string(), "--keys",
                             keys.string(), "--dump", dumps.string(), "--timeout", "10"},
                            {});
     close(headless.output);
@@ -456,7 +504,7 @@ TEST_F(LauncherWindowTest, TheMenuInTheWindowIsTheMachinesScreen) {
   ASSERT_NE(std::count(menu.pixels.begin(), menu.pixels.end(), kBlack), std::ssize(menu.pixels))
       << "the menu's dump is an empty screen";
 
-  Child launcher = spawn({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string()}, window_environment());
+  Child launcher = spawn_kept({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string()}, window_environment());
   close(launcher.output);
   launcher_pid_ = launcher.pid;
   ASSERT_TRUE(window_appears());
@@ -524,24 +572,84 @@ class RecordedSessionTest : public LauncherWindowTest {
     fs::create_symlink(PQ_EDIT_EXE, drive / "PQEDIT.EXE");
   }
 
-  // Waits until the window's picture has stayed the same for a while: the programs have done
-  // with the keys typed so far.
-  bool window_settles() {
-    WindowPicture last = x_->capture(x_window());
+  // Maps the machine of the launcher's chain; false while there is none yet.
+  bool find_chain_machine() {
+    if (chain_machine_ != nullptr) return true;
+    const pid_t chain = chain_of(launcher_pid_);
+    if (chain <= 0) return false;
+    const std::string fd = "/proc/" + std::to_string(chain) + "/fd/" + std::to_string(machine_fd_of(chain));
+    const int machine_fd = open(fd.c_str(), O_RDONLY | O_CLOEXEC);
+    if (machine_fd < 0) return false;
+    void* memory = mmap(nullptr, sizeof(MachineState), PROT_READ, MAP_SHARED, machine_fd, 0);
+    close(machine_fd);
+    if (memory == MAP_FAILED) return false;
+    chain_machine_ = static_cast<MachineState*>(memory);
+    chain_pid_ = chain;
+    return true;
+  }
+
+  // Whether the program sleeps on the machine's arrival word: the system call it is blocked in
+  // is the futex wait, on that word of its own mapping of the machine.
+  bool program_sleeps_for_a_key() {
+    const std::string proc = "/proc/" + std::to_string(chain_pid_);
+    std::ifstream maps(proc + "/maps");
+    unsigned long machine_base = 0;
+    for (std::string line; std::getline(maps, line);) {
+      if (line.find("pixelquilter-machine") != std::string::npos) {
+        machine_base = std::stoul(line.substr(0, line.find('-')), nullptr, 16);
+        break;
+      }
+    }
+    std::ifstream call(proc + "/syscall");
+    long number = -1;
+    std::string first_argument;
+    call >> number >> first_argument;
+    const auto arrivals = reinterpret_cast<uintptr_t>(&chain_machine_->keyboard.arrivals) -
+                          reinterpret_cast<uintptr_t>(chain_machine_);
+    return machine_base != 0 && number == SYS_futex &&
+           std::stoul(first_argument, nullptr, 16) == machine_base + arrivals;
+  }
+
+  // Waits until the programs have taken every key typed so far and wait for the next: as many
+  // keys arrived as were typed, the ring is empty and the program sleeps until the next.
+  bool programs_have_taken_the_keys() {
     return wait_until(
         [&] {
-          std::this_thread::sleep_for(milliseconds(400));
-          WindowPicture now = x_->capture(x_window());
-          const bool same = now.width > 0 && now.pixels == last.pixels;
-          last = std::move(now);
-          return same;
+          return find_chain_machine() && chain_machine_->keyboard.arrivals.load() == keys_typed_ &&
+                 keys_waiting(*chain_machine_) == 0 && program_sleeps_for_a_key();
         },
         milliseconds(15000));
   }
 
-  // F12 once the screen has settled, and the screenshot it saved.
+  bool window_shows_chain_machine() {
+    return shows_picture(render_frame(chain_machine_->video, true), render_frame(chain_machine_->video, false));
+  }
+
+  void TearDown() override {
+    if (chain_machine_ != nullptr) munmap(chain_machine_, sizeof(MachineState));
+    LauncherWindowTest::TearDown();
+  }
+
+  // Keys named apart by spaces, each one keystroke for the program.
+  void type_keys(const std::string& keys) {
+    std::vector<std::string> command{"key", "--clearmodifiers"};
+    std::istringstream names(keys);
+    for (std::string name; names >> name;) command.push_back(name);
+    keys_typed_ += static_cast<uint32_t>(command.size() - 2);
+    xdotool({"windowfocus", "--sync", window_});
+    xdotool(command);
+  }
+
+  // F12 once the programs have taken every key, and the screenshot it saved.
   fs::path screenshot(int number) {
-    EXPECT_TRUE(window_settles());
+    EXPECT_TRUE(programs_have_taken_the_keys())
+        << keys_typed_ << " keys typed; "
+        << (chain_machine_ ? std::to_string(chain_machine_->keyboard.arrivals.load()) + " arrived, " +
+                                 std::to_string(keys_waiting(*chain_machine_)) + " in the ring, " +
+                                 (program_sleeps_for_a_key() ? "the program sleeps" : "the program does not sleep")
+                           : std::string("no machine found"));
+    // The window draws the picture the program left within a frame of its last change.
+    EXPECT_TRUE(wait_until([&] { return window_shows_chain_machine(); }, milliseconds(5000)));
     type("F12");
     char name[16];
     std::snprintf(name, sizeof name, "PQSHOT%02d.PNG", number);
@@ -569,12 +677,17 @@ class RecordedSessionTest : public LauncherWindowTest {
   void type_text(const std::string& text) {
     xdotool({"windowfocus", "--sync", window_});
     xdotool({"type", "--delay", "30", text});
+    keys_typed_ += static_cast<uint32_t>(text.size());
   }
+
+  MachineState* chain_machine_ = nullptr;
+  pid_t chain_pid_ = -1;
+  uint32_t keys_typed_ = 0;
 };
 
 TEST_F(RecordedSessionTest, ARecordedSessionReplaysHeadlessToTheSameScreens) {
   const fs::path record = drive_.parent_path() / ("pq_window_record_" + std::to_string(getpid()) + ".txt");
-  Child launcher = spawn({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "--record",
+  Child launcher = spawn_kept({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "--record",
                           record.string()},
                          window_environment());
   close(launcher.output);
@@ -583,20 +696,20 @@ TEST_F(RecordedSessionTest, ARecordedSessionReplaysHeadlessToTheSameScreens) {
 
   std::vector<fs::path> shots;
   shots.push_back(screenshot(1));  // the menu
-  type("3");                       // the editor
-  type("6 6 6 6 6 2 2 2 3 3 3 8 8");
+  type_keys("3");               // the editor
+  type_keys("6 6 6 6 6 2 2 2 3 3 3 8 8");
   shots.push_back(screenshot(2));
-  type("s");
+  type_keys("s");
   type_text("CAT.PIC");
-  type("Return");
+  type_keys("Return");
   shots.push_back(screenshot(3));
-  type("e");                       // back to the menu
+  type_keys("e");               // back to the menu
   shots.push_back(screenshot(4));
   leave_through_the_menu();
   ASSERT_FALSE(HasFailure());
 
   const std::string recorded = test::read_host_file(record);
-  for (const char* dump : {"<dump PQSHOT01>\n", "<dump PQSHOT04>\n", "CAT.PIC<Enter>"}) {
+  for (const char* dump : {"<dump PQSHOT01>\n", "6666622233388", "<dump PQSHOT04>\n", "CAT.PIC<Enter>"}) {
     EXPECT_NE(recorded.find(dump), std::string::npos) << dump << " is not in the record:\n" << recorded;
   }
 
@@ -604,7 +717,7 @@ TEST_F(RecordedSessionTest, ARecordedSessionReplaysHeadlessToTheSameScreens) {
   fs::create_directories(replay_drive);
   install_suite(replay_drive);
   const fs::path dumps = drive_ / "dumps";
-  Child headless = spawn({PQ_LAUNCHER, "--monitor", "headless", "--dir", replay_drive.string(), "--keys",
+  Child headless = spawn_kept({PQ_LAUNCHER, "--monitor", "headless", "--dir", replay_drive.string(), "--keys",
                           record.string(), "--dump", dumps.string(), "--timeout", "60"},
                          {});
   close(headless.output);
@@ -628,7 +741,7 @@ TEST_F(RecordedSessionTest, ADemonstrationPlaysThenThePersonTakesOver) {
   std::ofstream(script) << "3\n66666\n<dump drawn>\n";
   const fs::path dumps = drive_ / "dumps";
   const auto started = std::chrono::steady_clock::now();
-  Child launcher = spawn({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "--keys",
+  Child launcher = spawn_kept({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "--keys",
                           script.string(), "--dump", dumps.string(), "--record", record.string()},
                          window_environment());
   close(launcher.output);
@@ -636,9 +749,14 @@ TEST_F(RecordedSessionTest, ADemonstrationPlaysThenThePersonTakesOver) {
   ASSERT_TRUE(window_appears());
   ASSERT_TRUE(wait_until([&] { return fs::exists(dumps / "drawn.txt"); }, milliseconds(15000)))
       << "the demonstration's dump was not written";
+  // The dump is written at the program's last wait, a moment before the demonstration counts as
+  // played: until then the person's keys are not taken, and the title says so.
+  ASSERT_TRUE(wait_until([&] { return title().find("demonstration") == std::string::npos; }, milliseconds(10000)))
+      << title();
   // Played so a person can follow: six keys, five pauses between them at the least.
   EXPECT_GE(std::chrono::steady_clock::now() - started, 5 * kDemonstrationPace);
-  type("2");
+  keys_typed_ = 6;  // the demonstration's
+  type_keys("2");
   const fs::path shot = screenshot(1);
   type("e");
   leave_through_the_menu();
@@ -652,39 +770,34 @@ TEST_F(RecordedSessionTest, ADemonstrationPlaysThenThePersonTakesOver) {
 }
 
 // The window closed while the editor saves: the chain ends, and the poster under the saved name
-// is the old one or the whole new one, never a part.
+// is the old one, never a part. The editor is held right after it made the save's hidden file
+// until the launcher's SIGTERM has reached it, so the close lands inside the save every time.
 TEST_F(LauncherWindowTest, ClosingTheWindowDuringASaveLeavesThePosterWhole) {
-  using test::is_whole_save, test::save_leftovers, test::SaveWatch;
+  using test::save_leftovers, test::SaveHold;
   const std::string old_poster = "* *\r\n * \r\n* *\r\n\x1a";
   fs::create_symlink(PQ_EDIT_EXE, drive_ / "PQEDIT.EXE");
-  // 2000 lines of 255 blocks, each with an empty line behind it: a save of 4001 rows, which
-  // takes far longer than the close needs to reach it.
-  std::ofstream big(drive_ / "BIG.PIC", std::ios::binary);
-  for (int i = 0; i < 2000; ++i) big << std::string(255, '*') << "\r\n\r\n";
-  big << '\x1a';
-  big.close();
-  bool struck_half_way = false;
-  for (int attempt = 0; attempt < 5 && !struck_half_way && !HasFailure(); ++attempt) {
-    std::ofstream(drive_ / "CAT.PIC", std::ios::binary | std::ios::trunc) << old_poster;
-    SaveWatch watch(drive_);
-    Child launcher = spawn({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "PQEDIT.EXE"},
-                           window_environment());
-    close(launcher.output);
-    launcher_pid_ = launcher.pid;
-    ASSERT_TRUE(window_appears());
-    xdotool({"windowfocus", "--sync", window_});
-    xdotool({"key", "--clearmodifiers", "l", "b", "i", "g", "period", "p", "i", "c", "Return"});
-    xdotool({"key", "--clearmodifiers", "s", "c", "a", "t", "period", "p", "i", "c", "Return"});
-    ASSERT_TRUE(watch.wait_for_save(milliseconds(20000))) << "no save began";
-    x_->request_close(x_window());
-    EXPECT_TRUE(exit_status_within(launcher_pid_, milliseconds(10000)).has_value()) << "the launcher still runs";
-    launcher_pid_ = -1;
-    const std::string poster = test::read_host_file(drive_ / "CAT.PIC");
-    EXPECT_TRUE(poster == old_poster || is_whole_save(poster)) << poster.size() << " bytes";
-    struck_half_way = poster == old_poster && !save_leftovers(drive_).empty();
-    for (const std::string& leftover : save_leftovers(drive_)) fs::remove(drive_ / leftover);
-  }
-  EXPECT_TRUE(struck_half_way) << "no save was struck half-way in five tries";
+  std::ofstream(drive_ / "B.PIC", std::ios::binary) << std::string(255, '*') << "\r\n\x1a";
+  std::ofstream(drive_ / "C.PIC", std::ios::binary) << old_poster;
+  Child launcher = spawn_kept({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "PQEDIT.EXE"},
+                              window_environment());
+  close(launcher.output);
+  launcher_pid_ = launcher.pid;
+  ASSERT_TRUE(window_appears());
+  pid_t editor = 0;
+  ASSERT_TRUE(wait_until([&] { return (editor = chain_of(launcher_pid_)) > 0; }, milliseconds(10000)));
+  SaveHold hold(editor);
+  PQ_REQUIRE_SETUP(hold.holding(), "the editor cannot be traced (ptrace refused)");
+  // Fourteen keys, which the ring holds all while the editor is held: load B.PIC, save as C.PIC.
+  xdotool({"windowfocus", "--sync", window_});
+  xdotool({"key", "--clearmodifiers", "l", "b", "period", "p", "i", "c", "Return"});
+  xdotool({"key", "--clearmodifiers", "s", "c", "period", "p", "i", "c", "Return"});
+  ASSERT_TRUE(hold.stop_at_the_next_save(milliseconds(30000))) << "no save began";
+  x_->request_close(x_window());
+  EXPECT_TRUE(hold.release_once_pending(SIGTERM, milliseconds(10000))) << "the close never ended the editor";
+  EXPECT_TRUE(exit_status_within(launcher_pid_, milliseconds(10000)).has_value()) << "the launcher still runs";
+  launcher_pid_ = -1;
+  EXPECT_EQ(test::read_host_file(drive_ / "C.PIC"), old_poster);
+  EXPECT_EQ(save_leftovers(drive_).size(), 1u) << "the struck save's hidden file stays, for the next save to clear";
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <sys/wait.h>
+#include <cstdio>
+#include <unistd.h>
+
+#include "monitor/window/x_error_filter.h"
 
 namespace pq {
 
@@ -79,6 +84,33 @@ void XConnection::request_close(unsigned long window) {
   close.xclient.data.l[1] = CurrentTime;
   XSendEvent(display, window, False, NoEventMask, &close);
   XFlush(display);
+}
+
+int status_after_a_request_to_a_gone_window(const std::string& display_name, GoneWindowRequest request) {
+  const pid_t child = fork();
+  if (child == 0) {
+    freopen("/dev/null", "w", stderr);  // Xlib's report of the error that is not passed over
+    XSetErrorHandler(nullptr);  // Xlib's own
+    filter_x_errors_of_gone_windows();
+    Display* display = XOpenDisplay(display_name.c_str());
+    if (display == nullptr) _exit(2);
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(display, window);
+    if (request == GoneWindowRequest::send_event) {
+      XEvent wake{};
+      wake.xclient.type = ClientMessage;
+      wake.xclient.window = window;
+      wake.xclient.format = 8;
+      XSendEvent(display, window, False, NoEventMask, &wake);
+    } else {
+      XMapWindow(display, window);
+    }
+    XSync(display, False);
+    _exit(0);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace pq

@@ -36,4 +36,10 @@ class XConnection {
   void* display_ = nullptr;
 };
 
+// A child process that asks `request` of a window it made and destroyed, under Xlib's own error
+// handler with the window monitor's filter before it; the child's exit status (Xlib's handler
+// ends a process with 1).
+enum class GoneWindowRequest { send_event, map };
+int status_after_a_request_to_a_gone_window(const std::string& display_name, GoneWindowRequest request);
+
 }  // namespace pq
