@@ -25,7 +25,6 @@
 #include "tests/robustness/editor_fixture.h"
 #include "tests/support/require_setup.h"
 #include "tests/support/save_hold.h"
-#include "tests/support/save_watch.h"
 #include "tests/support/temp_folder.h"
 
 namespace pq::test {

@@ -31,7 +31,6 @@
 #include "monitor/window/window_icon.h"
 #include "tests/support/require_setup.h"
 #include "tests/support/save_hold.h"
-#include "tests/support/save_watch.h"
 #include "tests/support/temp_folder.h"
 #include "tests/window/png_reader.h"
 #include "tests/window/x_window.h"
