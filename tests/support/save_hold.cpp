@@ -132,4 +132,13 @@ bool SaveHold::wait_for_end(std::chrono::milliseconds longest) {
   return true;
 }
 
+std::vector<std::string> save_leftovers(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".pqsave-")) names.push_back(name);
+  }
+  return names;
+}
+
 }  // namespace pq::test

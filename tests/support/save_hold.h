@@ -7,6 +7,9 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace pq::test {
 
@@ -45,5 +48,8 @@ class SaveHold {
   pid_t pid_;
   bool held_ = false;
 };
+
+// The names in a folder that begin as a save's hidden file does: what a save cut short left.
+std::vector<std::string> save_leftovers(const std::filesystem::path& folder);
 
 }  // namespace pq::test
