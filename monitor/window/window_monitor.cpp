@@ -14,6 +14,7 @@
 #include "monitor/window/machine_watcher.h"
 #include "monitor/window/native_frame.h"
 #include "monitor/window/picture_layout.h"
+#include "monitor/window/picture_scaler.h"
 #include "monitor/window/screenshot.h"
 #include "monitor/window/speaker_sound.h"
 #include "monitor/window/window_icon.h"
@@ -87,9 +88,13 @@ class WindowMonitor::Impl {
   MachineState& machine_;
   WindowOptions options_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  // The picture scaled, at the window's size, from which the window's own surface takes what
+  // changed; it has a format of our own whatever the display's is.
+  SDL_Surface* canvas_ = nullptr;
   NativeFrame frame_;
+  NativeFrame shown_frame_;  // what the window shows now
+  SDL_Surface* shown_surface_ = nullptr;
+  PictureRect shown_place_;
   KeyboardInput keys_;
   std::unique_ptr<SpeakerSound> sound_;
   WindowTitle title_;
@@ -114,7 +119,13 @@ WindowMonitor::Impl::Impl(MachineState& machine, const WindowOptions& options)
   // window is an ordinary one that the compositor may handle.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  // Pixels are scaled by repeating them, never by blending neighbours.
+  // The window is painted in its own pixels by the monitor, which scales by repeating pixels and
+  // repaints only what changed, so that a blinking cursor costs its one cell. SDL's OpenGL
+  // renderer would redraw the whole window at every blink, on Mesa's software rasterizer with a
+  // thread per CPU where there is no graphics card, and it opens the window twice (once to learn
+  // what the driver is). Where the display has no window pixels of its own (Wayland), SDL shows
+  // the surface through a texture; pixels are still never blended.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   connect_to_display();
   try {
@@ -130,8 +141,7 @@ WindowMonitor::Impl::Impl(MachineState& machine, const WindowOptions& options)
 
 WindowMonitor::Impl::~Impl() {
   sound_.reset();
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -145,12 +155,7 @@ void WindowMonitor::Impl::open_window() {
   if (window_ == nullptr) throw WindowUnavailable(SDL_GetError());
   set_window_icon(window_, options_.icon_path);
   SDL_SetWindowMinimumSize(window_, 320, 240);
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ == nullptr) throw WindowUnavailable(SDL_GetError());
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                               kMaxPixelColumns, kPixelRows);
-  if (texture_ == nullptr) throw WindowUnavailable(SDL_GetError());
+  if (SDL_GetWindowSurface(window_) == nullptr) throw WindowUnavailable(SDL_GetError());
   shown_title_ = kWindowName;
 }
 
@@ -308,18 +313,39 @@ void WindowMonitor::Impl::refresh(int64_t now_ns) {
 void WindowMonitor::Impl::draw(int64_t now_ns) {
   drawn_generation_ = machine_.video.generation.load(std::memory_order_acquire);
   drawn_cursor_lit_ = cursor_lit_at(now_ns);
+  bool whole = window_dirty_;
   window_dirty_ = false;
   render_frame(machine_.video, drawn_cursor_lit_, frame_);
-  const SDL_Rect source{0, 0, frame_.width, frame_.height};
-  SDL_UpdateTexture(texture_, &source, frame_.pixels.data(), frame_.width * static_cast<int>(sizeof(Rgb)));
-  int output_width = 0, output_height = 0;
-  SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-  const PictureRect place = fit_picture(frame_.width, frame_.height, output_width, output_height);
-  const SDL_Rect target{place.x, place.y, place.width, place.height};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, &source, &target);
-  SDL_RenderPresent(renderer_);
+  // A resized window has a new surface.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  if (canvas_ == nullptr || canvas_->w != surface->w || canvas_->h != surface->h) {
+    if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
+    canvas_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+    if (canvas_ == nullptr) return;
+    whole = true;
+  }
+  const PictureRect place = fit_picture(frame_.width, frame_.height, surface->w, surface->h);
+  whole = whole || surface != shown_surface_ || !(place == shown_place_);
+  const PictureScaler scaler(frame_.width, frame_.height, place);
+  auto* pixels = static_cast<uint32_t*>(canvas_->pixels);
+  const int pitch = canvas_->pitch / static_cast<int>(sizeof(uint32_t));
+  if (whole) {
+    SDL_FillRect(canvas_, nullptr, 0);
+    scaler.paint(frame_, place, pixels, pitch);
+    SDL_BlitSurface(canvas_, nullptr, surface, nullptr);
+    SDL_UpdateWindowSurface(window_);
+  } else if (const std::optional<FrameArea> changed = changed_area(shown_frame_, frame_)) {
+    const PictureRect area = scaler.window_area_of(*changed);
+    scaler.paint(frame_, area, pixels, pitch);
+    const SDL_Rect from{area.x, area.y, area.width, area.height};
+    SDL_Rect to = from;
+    SDL_BlitSurface(canvas_, &from, surface, &to);
+    SDL_UpdateWindowSurfaceRects(window_, &from, 1);
+  }
+  std::swap(shown_frame_, frame_);
+  shown_surface_ = surface;
+  shown_place_ = place;
 }
 
 WindowMonitor::WindowMonitor(MachineState& machine, const WindowOptions& options)
