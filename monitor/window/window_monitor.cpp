@@ -88,8 +88,8 @@ class WindowMonitor::Impl {
   MachineState& machine_;
   WindowOptions options_;
   SDL_Window* window_ = nullptr;
-  // The picture scaled, at the window's size, from which the window's own surface takes what
-  // changed; it has a format of our own whatever the display's is.
+  // The picture scaled, at the window's size, for a window whose pixels are of another format
+  // than ours; the window's own surface takes what changed from it.
   SDL_Surface* canvas_ = nullptr;
   NativeFrame frame_;
   NativeFrame shown_frame_;  // what the window shows now
@@ -319,29 +319,41 @@ void WindowMonitor::Impl::draw(int64_t now_ns) {
   // A resized window has a new surface.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
-  if (canvas_ == nullptr || canvas_->w != surface->w || canvas_->h != surface->h) {
-    if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
-    canvas_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
-    if (canvas_ == nullptr) return;
-    whole = true;
+  // The picture is painted straight into the window's pixels where they are 0xRRGGBB words, as
+  // on every usual X display; otherwise into a canvas of that format, which SDL converts.
+  SDL_Surface* target = surface;
+  if (surface->format->format != SDL_PIXELFORMAT_RGB888) {
+    if (canvas_ == nullptr || canvas_->w != surface->w || canvas_->h != surface->h) {
+      if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
+      canvas_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+      if (canvas_ == nullptr) return;
+      whole = true;
+    }
+    target = canvas_;
   }
   const PictureRect place = fit_picture(frame_.width, frame_.height, surface->w, surface->h);
   whole = whole || surface != shown_surface_ || !(place == shown_place_);
   const PictureScaler scaler(frame_.width, frame_.height, place);
-  auto* pixels = static_cast<uint32_t*>(canvas_->pixels);
-  const int pitch = canvas_->pitch / static_cast<int>(sizeof(uint32_t));
+  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+  auto* pixels = static_cast<uint32_t*>(target->pixels);
+  const int pitch = target->pitch / static_cast<int>(sizeof(uint32_t));
+  std::optional<SDL_Rect> update;
   if (whole) {
-    SDL_FillRect(canvas_, nullptr, 0);
+    std::fill(pixels, pixels + static_cast<ptrdiff_t>(pitch) * target->h, kBlack);
     scaler.paint(frame_, place, pixels, pitch);
-    SDL_BlitSurface(canvas_, nullptr, surface, nullptr);
-    SDL_UpdateWindowSurface(window_);
+    update = SDL_Rect{0, 0, surface->w, surface->h};
   } else if (const std::optional<FrameArea> changed = changed_area(shown_frame_, frame_)) {
     const PictureRect area = scaler.window_area_of(*changed);
     scaler.paint(frame_, area, pixels, pitch);
-    const SDL_Rect from{area.x, area.y, area.width, area.height};
-    SDL_Rect to = from;
-    SDL_BlitSurface(canvas_, &from, surface, &to);
-    SDL_UpdateWindowSurfaceRects(window_, &from, 1);
+    update = SDL_Rect{area.x, area.y, area.width, area.height};
+  }
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  if (update) {
+    if (target != surface) {
+      SDL_Rect to = *update;
+      SDL_BlitSurface(canvas_, &*update, surface, &to);
+    }
+    SDL_UpdateWindowSurfaceRects(window_, &*update, 1);
   }
   std::swap(shown_frame_, frame_);
   shown_surface_ = surface;
