@@ -11,6 +11,9 @@
 namespace pq {
 
 inline constexpr const char* kLauncherName = "pixelquilter";
+// The launcher with the window and the terminal, which `pixelquilter` hands a start over to
+// that may show the suite in either; it stands beside the programs.
+inline constexpr const char* kMonitorsLauncherName = "pixelquilter-monitors";
 inline constexpr std::array<const char*, 3> kSuitePrograms = {"PQMENU.EXE", "PQEDIT.EXE",
                                                               "PQSHOW.EXE"};
 
@@ -22,6 +25,9 @@ std::filesystem::path programs_folder_of_launcher(const std::filesystem::path& l
 // installed tree's library folder, the one in the tree's bin/. The path is given even when no
 // launcher is there.
 std::filesystem::path launcher_of_program(const std::filesystem::path& program);
+
+// The launcher with every monitor, for the launcher at `launcher`: in its programs' folder.
+std::filesystem::path monitors_launcher_of(const std::filesystem::path& launcher);
 
 // The folder of the sample posters given to a new drive folder, for the launcher at `launcher`.
 std::filesystem::path samples_folder_of_launcher(const std::filesystem::path& launcher);

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "host/disk_drives.h"
+#include "host/suite_layout.h"
 #include "machine/shared_machine.h"
 #include "monitor/host_folder.h"
 #include "monitor/terminal/terminal_guardian.h"
@@ -34,10 +35,14 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
-// The launcher's own executable, from which the programs and the samples are found.
+// The launcher's own executable, from which the programs and the samples are found. The part
+// with every monitor stands among the programs, and finds the command as they do.
 fs::path launcher_executable() {
   std::error_code failure;
-  return own_executable().value_or(fs::current_path(failure) / kLauncherName);
+  std::optional<fs::path> own = own_executable();
+  if (!own) return fs::current_path(failure) / kLauncherName;
+  if (own->filename() == kMonitorsLauncherName) return launcher_of_program(*own);
+  return *own;
 }
 
 std::string default_drive_description() {

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "host/suite_layout.h"
 #include "launcher/launcher.h"
+#include "launcher/monitors_hand_over.h"
 #include "launcher/standard_descriptors.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -18,7 +20,14 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 int main(int argc, char** argv) {
   pq::open_closed_standard_descriptors();
   try {
-    return pq::run_launcher(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+#ifdef PQ_MONITORS_BESIDE
+    if (pq::wants_window_or_terminal(arguments, pq::this_start_place())) {
+      const std::optional<std::filesystem::path> own = pq::own_executable();
+      return pq::hand_over_to_monitors(own ? own->string() : pq::kLauncherName, argv);
+    }
+#endif
+    return pq::run_launcher(arguments);
   } catch (const std::filesystem::filesystem_error& failure) {
     // The launcher checks its folders with error codes; this only keeps a check it lacks from
     // ending in an abort.
