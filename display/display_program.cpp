@@ -216,8 +216,9 @@ int DisplayProgram::draw_line(int pixel_line, Direction way) {
   const std::string& codes = line.bytes();
   const int length = static_cast<int>(codes.size());
   const int16_t row = pixel_coordinate(row_number);
+  // Turned, the row is a column, which the widest screen has 640 of.
   const bool row_on_screen =
-      row >= 0 && (way == Direction::upright ? row < kPixelRows : row < kMaxPixelColumns);  // the widest screen
+      row >= 0 && (way == Direction::upright ? row < kPixelRows : row < kMaxPixelColumns);
   if (row_on_screen) {
     for (int position = 1; position <= length; ++position) {
       if (kBlankCharacter[static_cast<uint8_t>(codes[static_cast<size_t>(position - 1)])]) continue;
