@@ -122,9 +122,9 @@ WindowMonitor::Impl::Impl(MachineState& machine, const WindowOptions& options)
   // The window is painted in its own pixels by the monitor, which scales by repeating pixels and
   // repaints only what changed, so that a blinking cursor costs its one cell. SDL's OpenGL
   // renderer would redraw the whole window at every blink, on Mesa's software rasterizer with a
-  // thread per CPU where there is no graphics card, and it opens the window twice (once to learn
-  // what the driver is). Where the display has no window pixels of its own (Wayland), SDL shows
-  // the surface through a texture; pixels are still never blended.
+  // thread per CPU where there is no graphics card, and SDL would make the window a second time
+  // to give it OpenGL, a flash at every start. Where the display has no window pixels of its own
+  // (Wayland), SDL shows the surface through a texture; pixels are still never blended.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   connect_to_display();
