@@ -23,8 +23,14 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
 #ifdef PQ_MONITORS_BESIDE
     if (pq::wants_window_or_terminal(arguments, pq::this_start_place())) {
+      // Found from this file only, never from the current folder or the environment.
       const std::optional<std::filesystem::path> own = pq::own_executable();
-      return pq::hand_over_to_monitors(own ? own->string() : pq::kLauncherName, argv);
+      if (!own) {
+        std::fprintf(stderr, "pixelquilter: cannot tell where its own file is (/proc/self/exe), "
+                             "so neither where its window and terminal are\n");
+        return 1;
+      }
+      return pq::hand_over_to_monitors(own->string(), argv);
     }
 #endif
     return pq::run_launcher(arguments);
