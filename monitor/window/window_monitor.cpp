@@ -84,6 +84,7 @@ class WindowMonitor::Impl {
   void refresh(int64_t now_ns);
   void draw(int64_t now_ns);
   int wait_ms(int64_t now_ns) const;
+  bool blink_shows() const;
 
   MachineState& machine_;
   WindowOptions options_;
@@ -188,9 +189,16 @@ int WindowMonitor::Impl::run(ProgramChain& chain) {
   return *chain_status_;
 }
 
+// A cursor blinks in a window that can be seen; a minimized or hidden one is drawn afresh when it
+// is shown again, so it need not wake for the blink meanwhile.
+bool WindowMonitor::Impl::blink_shows() const {
+  return machine_.video.cursor_shown &&
+         (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+}
+
 int WindowMonitor::Impl::wait_ms(int64_t now_ns) const {
   int64_t wake_ns = INT64_MAX;
-  if (machine_.video.cursor_shown) wake_ns = std::min(wake_ns, (now_ns / kCursorBlinkNs + 1) * kCursorBlinkNs);
+  if (blink_shows()) wake_ns = std::min(wake_ns, (now_ns / kCursorBlinkNs + 1) * kCursorBlinkNs);
   if (int64_t title_change = title_.next_change_ns(now_ns)) wake_ns = std::min(wake_ns, title_change);
   if (int64_t sound_change = sound_ ? sound_->next_update_ns() : 0) wake_ns = std::min(wake_ns, sound_change);
   if (wake_ns == INT64_MAX) return kSleepUntilAnEvent;
@@ -305,7 +313,7 @@ void WindowMonitor::Impl::refresh(int64_t now_ns) {
     SDL_SetWindowTitle(window_, title.c_str());
     shown_title_ = title;
   }
-  const bool cursor_changes = machine_.video.cursor_shown && cursor_lit_at(now_ns) != drawn_cursor_lit_;
+  const bool cursor_changes = blink_shows() && cursor_lit_at(now_ns) != drawn_cursor_lit_;
   const bool picture_changed = machine_.video.generation.load(std::memory_order_acquire) != drawn_generation_;
   if (window_dirty_ || picture_changed || cursor_changes) draw(now_ns);
 }
