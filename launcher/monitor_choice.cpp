@@ -86,12 +86,13 @@ std::unique_ptr<Monitor> make_terminal(const LauncherOptions& options, MachineSt
 #else
 // The headless launcher hands every start that may want these to the one that has them.
 std::unique_ptr<Monitor> make_window(const LauncherOptions&, const std::filesystem::path&,
-                                     MachineState&, std::string* error) {
+                                     MachineState&, const NoticeBoard*, std::string* error) {
   *error = "cannot open a window: this launcher has only the headless monitor";
   return nullptr;
 }
 
-std::unique_ptr<Monitor> make_terminal(const LauncherOptions&, MachineState&, std::string* error) {
+std::unique_ptr<Monitor> make_terminal(const LauncherOptions&, MachineState&, const NoticeBoard*,
+                                       std::string* error) {
   *error = "cannot show the suite in the terminal: this launcher has only the headless monitor";
   return nullptr;
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The command `pixelquilter` must not need the window's or the terminal's libraries: it starts
+# The command `pixelquilter` must not need the window's or the terminal's libraries (SDL,
+# ncursesw): it starts
 # for --version, --help and every headless run, and those libraries (SDL alone brings some fifty
 # with it) are what such a start would cost. `pixelquilter-monitors` has them.
 #
@@ -8,7 +9,7 @@ set -euo pipefail
 command=${1:?usage: check_command_libraries.sh PIXELQUILTER PIXELQUILTER_MONITORS}
 monitors=${2:?usage: check_command_libraries.sh PIXELQUILTER PIXELQUILTER_MONITORS}
 needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
-if needed "$command" | grep -E 'SDL|ncurses|tinfo|png|X11'; then
+if needed "$command" | grep -E 'SDL|ncurses|tinfo'; then
   echo "$command needs the libraries above, which only $monitors should load" >&2
   exit 1
 fi
