@@ -57,8 +57,8 @@ fs::path launcher_of_program(const fs::path& program) {
   return (program.parent_path() / kLauncherFromPrograms / kLauncherName).lexically_normal();
 }
 
-fs::path monitors_launcher_of(const fs::path& launcher) {
-  return programs_folder_of_launcher(launcher) / kMonitorsLauncherName;
+fs::path launcher_part_of(const fs::path& launcher, const char* part) {
+  return programs_folder_of_launcher(launcher) / part;
 }
 
 fs::path samples_folder_of_launcher(const fs::path& launcher) {

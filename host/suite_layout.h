@@ -11,9 +11,10 @@
 namespace pq {
 
 inline constexpr const char* kLauncherName = "pixelquilter";
-// The launcher with the window and the terminal, which `pixelquilter` hands a start over to
-// that may show the suite in either; it stands beside the programs.
+// The parts of the launcher that `pixelquilter` hands a run over to, beside the programs: the
+// one with the window and the terminal, and the one with only the headless monitor.
 inline constexpr const char* kMonitorsLauncherName = "pixelquilter-monitors";
+inline constexpr const char* kHeadlessLauncherName = "pixelquilter-headless";
 inline constexpr std::array<const char*, 3> kSuitePrograms = {"PQMENU.EXE", "PQEDIT.EXE",
                                                               "PQSHOW.EXE"};
 
@@ -26,8 +27,9 @@ std::filesystem::path programs_folder_of_launcher(const std::filesystem::path& l
 // launcher is there.
 std::filesystem::path launcher_of_program(const std::filesystem::path& program);
 
-// The launcher with every monitor, for the launcher at `launcher`: in its programs' folder.
-std::filesystem::path monitors_launcher_of(const std::filesystem::path& launcher);
+// A part of the launcher at `launcher` (kMonitorsLauncherName, kHeadlessLauncherName): in its
+// programs' folder.
+std::filesystem::path launcher_part_of(const std::filesystem::path& launcher, const char* part);
 
 // The folder of the sample posters given to a new drive folder, for the launcher at `launcher`.
 std::filesystem::path samples_folder_of_launcher(const std::filesystem::path& launcher);

@@ -20,6 +20,7 @@
 #include "launcher/drive_folder.h"
 #include "launcher/ending_signals.h"
 #include "launcher/launcher_options.h"
+#include "launcher/monitors_hand_over.h"
 #include "launcher/monitor_choice.h"
 #include "launcher/printer_host.h"
 #include "launcher/program_news.h"
@@ -35,20 +36,18 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
-// The launcher's own executable, from which the programs and the samples are found. The part
-// with every monitor stands among the programs, and finds the command as they do.
+// The launcher's own executable, from which the programs and the samples are found. The parts
+// that run the suite stand among the programs, and find the command as they do.
 fs::path launcher_executable() {
   std::error_code failure;
   std::optional<fs::path> own = own_executable();
   if (!own) return fs::current_path(failure) / kLauncherName;
-  if (own->filename() == kMonitorsLauncherName) return launcher_of_program(*own);
+  if (own->filename() == kMonitorsLauncherName || own->filename() == kHeadlessLauncherName) {
+    return launcher_of_program(*own);
+  }
   return *own;
 }
 
-std::string default_drive_description() {
-  std::optional<fs::path> folder = default_drive_folder();
-  return folder ? folder->string() : "(none: neither XDG_DATA_HOME nor HOME is set)";
-}
 
 void say(const std::string& line) { std::fprintf(stderr, "pixelquilter: %s\n", line.c_str()); }
 
@@ -161,19 +160,9 @@ class LastWords {
 }  // namespace
 
 int run_launcher(const std::vector<std::string>& arguments) {
+  if (std::optional<int> answered = answer_from_command_line(arguments)) return *answered;
   auto parsed = parse_launcher_options(arguments);
-  if (auto* usage = std::get_if<UsageError>(&parsed)) {
-    return fail(kUsageStatus, usage->message + " (see pixelquilter --help)");
-  }
   const LauncherOptions& options = std::get<LauncherOptions>(parsed);
-  if (options.help) {
-    std::fputs(launcher_help(default_drive_description()).c_str(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("pixelquilter %s\n", PQ_VERSION);
-    return 0;
-  }
 
   std::optional<MonitorKind> kind = choose_monitor_here(options);
   if (!kind) return fail(kUsageStatus, kNothingCanShow);

@@ -100,10 +100,6 @@ std::unique_ptr<Monitor> make_terminal(const LauncherOptions&, MachineState&, co
 
 }  // namespace
 
-const char* const kNothingCanShow =
-    "nothing can show the suite here: no display can be opened and standard output is no "
-    "terminal. To run it without either, give it a key script: pixelquilter --monitor headless "
-    "--keys FILE --dump DIR (see pixelquilter --help)";
 
 HostDisplay this_host_display() {
 #ifdef PQ_WITH_WINDOW_AND_TERMINAL

@@ -1,16 +1,20 @@
 #pragma once
-// The launcher comes as two executables. `pixelquilter`, the command, holds everything but the
-// window and the terminal, so that `--version`, `--help` and a headless run load no graphics or
-// terminal library at all (SDL alone brings some fifty shared libraries); a start that may show
-// the suite in a window or a terminal hands itself over, with the same arguments, to
-// `pixelquilter-monitors`, the same launcher with every monitor, which stands beside the
-// suite's programs.
+// The launcher comes as three executables. `pixelquilter`, the command, only reads its command
+// line: it answers --version, --help and a wrong command line itself, loading nothing but the C
+// library, and hands every run over, with the same arguments, to one of the two parts beside
+// the suite's programs: `pixelquilter-monitors`, with the window and the terminal (SDL alone
+// brings some fifty shared libraries), for a run that may show either, and
+// `pixelquilter-headless`, with only the headless monitor and the printouts, for the rest.
 
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace pq {
+
+// What the launcher answers from its command line alone, before it makes anything: a wrong
+// command line (status 2), --help, --version. Nothing when the arguments ask for a run.
+std::optional<int> answer_from_command_line(const std::vector<std::string>& arguments);
 
 // What the environment tells of a window or a terminal before any library tries them.
 struct StartPlace {
@@ -19,13 +23,15 @@ struct StartPlace {
 };
 StartPlace this_start_place();
 
-// Whether these arguments need the window or the terminal: asked for by --monitor, or left to
-// the choice of the monitor where a display is named or standard output is a terminal. A wrong
-// command line, --help, --version, a headless run and a start that nothing can show do not.
-bool wants_window_or_terminal(const std::vector<std::string>& arguments, const StartPlace& place);
+// Which part runs a run of these arguments: the one with the monitors where the window or the
+// terminal is asked for by --monitor, or left to the choice of the monitor where a display is
+// named or standard output is a terminal; the headless one where the options ask for it; none
+// when nothing can show the suite, which the command says itself (kNothingCanShow).
+enum class LauncherPart { monitors, headless, none };
+LauncherPart part_for_run(const std::vector<std::string>& arguments, const StartPlace& place);
 
-// Replaces this process by the launcher with every monitor of the launcher `launcher`'s tree,
-// with `argv`; returns only when that cannot be done, with what the launcher says and its status.
-int hand_over_to_monitors(const std::string& launcher, char** argv);
+// Replaces this process by the part `part` of the launcher `launcher`'s tree, with `argv`;
+// returns only when that cannot be done, with what the launcher says and its status.
+int hand_over_to(const std::string& launcher, const char* part, char** argv);
 
 }  // namespace pq

@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
-# The command `pixelquilter` must not need the window's or the terminal's libraries (SDL,
-# ncursesw): it starts
-# for --version, --help and every headless run, and those libraries (SDL alone brings some fifty
-# with it) are what such a start would cost. `pixelquilter-monitors` has them.
+# Each executable of the launcher needs only the libraries of what it does: the command
+# `pixelquilter`, which answers --version, --help and a wrong command line and hands every run
+# over, none but the C library's; the headless part none of the window's or the terminal's
+# (SDL alone brings some fifty with it); the part with the monitors has those.
 #
-#   check_command_libraries.sh PIXELQUILTER PIXELQUILTER_MONITORS
+#   check_command_libraries.sh PIXELQUILTER PIXELQUILTER_HEADLESS PIXELQUILTER_MONITORS
 set -euo pipefail
-command=${1:?usage: check_command_libraries.sh PIXELQUILTER PIXELQUILTER_MONITORS}
-monitors=${2:?usage: check_command_libraries.sh PIXELQUILTER PIXELQUILTER_MONITORS}
+usage="usage: check_command_libraries.sh PIXELQUILTER PIXELQUILTER_HEADLESS PIXELQUILTER_MONITORS"
+command=${1:?$usage}
+headless=${2:?$usage}
+monitors=${3:?$usage}
 needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
-if needed "$command" | grep -E 'SDL|ncurses|tinfo'; then
-  echo "$command needs the libraries above, which only $monitors should load" >&2
-  exit 1
+findings=0
+if needed "$command" | grep -vE '^(libc|libm|ld-linux.*)\.so'; then
+  echo "$command needs the libraries above beside the C library's" >&2
+  findings=1
 fi
-# The check would pass on any binary that needs nothing: the other half must have them.
-needed "$monitors" | grep -q SDL2 || { echo "$monitors does not need SDL2" >&2; exit 1; }
-needed "$monitors" | grep -q ncursesw || { echo "$monitors does not need ncursesw" >&2; exit 1; }
-echo "pixelquilter needs: $(needed "$command" | tr '\n' ' ')"
+if needed "$headless" | grep -E 'SDL|ncurses|tinfo'; then
+  echo "$headless needs the libraries above, which only $monitors should load" >&2
+  findings=1
+fi
+# The checks would pass on binaries that need nothing: the part with the monitors has them.
+for library in SDL2 ncursesw; do
+  needed "$monitors" | grep -q "$library" || { echo "$monitors does not need $library" >&2; findings=1; }
+done
+exit $findings
