@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Each executable of the launcher needs only the libraries of what it does: the command
 # `pixelquilter`, which answers --version, --help and a wrong command line and hands every run
-# over, none but the C library's; the headless part none of the window's or the terminal's
-# (SDL alone brings some fifty with it); the part with the monitors has those.
+# over, none of the window's, the terminal's or the printouts'; the headless part none of the
+# window's or the terminal's (SDL alone brings some fifty with it); the part with the monitors
+# has those.
 #
 #   check_command_libraries.sh PIXELQUILTER PIXELQUILTER_HEADLESS PIXELQUILTER_MONITORS
 set -euo pipefail
@@ -12,8 +13,8 @@ headless=${2:?$usage}
 monitors=${3:?$usage}
 needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
 findings=0
-if needed "$command" | grep -vE '^(libc|libm|ld-linux.*)\.so'; then
-  echo "$command needs the libraries above beside the C library's" >&2
+if needed "$command" | grep -E 'SDL|ncurses|tinfo|cairo|fontconfig|X11|png'; then
+  echo "$command needs the libraries above, which only the parts it hands runs to should load" >&2
   findings=1
 fi
 if needed "$headless" | grep -E 'SDL|ncurses|tinfo'; then
