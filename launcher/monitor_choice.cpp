@@ -86,13 +86,14 @@ std::unique_ptr<Monitor> make_terminal(const LauncherOptions& options, MachineSt
 #else
 // The headless launcher hands every start that may want these to the one that has them.
 std::unique_ptr<Monitor> make_window(const LauncherOptions&, const std::filesystem::path&,
-                                     MachineState&, const NoticeBoard*, std::string* error) {
+                                     MachineState&, const NoticeBoard*, std::string* error,
+                                     std::shared_ptr<KeyRecorder>*) {
   *error = "cannot open a window: this launcher has only the headless monitor";
   return nullptr;
 }
 
 std::unique_ptr<Monitor> make_terminal(const LauncherOptions&, MachineState&, const NoticeBoard*,
-                                       std::string* error) {
+                                       std::string* error, std::shared_ptr<KeyRecorder>*) {
   *error = "cannot show the suite in the terminal: this launcher has only the headless monitor";
   return nullptr;
 }
