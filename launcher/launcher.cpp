@@ -15,7 +15,9 @@
 #include "host/suite_layout.h"
 #include "machine/shared_machine.h"
 #include "monitor/host_folder.h"
+#ifdef PQ_WITH_WINDOW_AND_TERMINAL
 #include "monitor/terminal/terminal_guardian.h"
+#endif
 #include "launcher/chain_start.h"
 #include "launcher/drive_folder.h"
 #include "launcher/ending_signals.h"
@@ -166,8 +168,10 @@ int run_launcher(const std::vector<std::string>& arguments) {
 
   std::optional<MonitorKind> kind = choose_monitor_here(options);
   if (!kind) return fail(kUsageStatus, kNothingCanShow);
+#ifdef PQ_WITH_WINDOW_AND_TERMINAL
   // Before anything is started: the guardian must be a process of one thread.
   if (*kind == MonitorKind::terminal) keep_terminal_in_a_guardian();
+#endif
   std::string error;
   std::optional<fs::path> drive = drive_for(options, &error);
   if (!drive) return fail(kUsageStatus, error);
