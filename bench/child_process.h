@@ -81,6 +81,7 @@ class XServer {
 
   bool running() const { return !display_.empty(); }
   const std::string& display() const { return display_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

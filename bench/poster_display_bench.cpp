@@ -2,7 +2,8 @@
 // by keys one per wait.
 //
 //   throughput:  a 100 MB poster read and drawn to its end, as a share of the throughput of
-//                `wc -l` on the same file in the same run (target: at least 0.05)
+//                `wc -l` on the same file in the same round, the median of interleaved rounds
+//                (target: at least 0.05)
 //   memory:      the displayer's peak resident memory with a 1 MB and a 100 MB poster (it
 //                should not grow with the file)
 
@@ -27,7 +28,7 @@ using namespace pq::bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kFigures = "displayer: 100 MB poster against wc -l, peak memory at 1 and 100 MB";
-constexpr int kSamples = 3;
+constexpr int kSamples = 7;
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();

@@ -6,9 +6,15 @@
 //              (target: under 0.1 %)
 //   wake-ups:  how often the monitor's threads and the program wake, together, a second
 //              (target: under 5)
+//
+// And at a name prompt (the menu's "Poster Name :", the editor's save), where the cursor
+// blinks: the launcher and the X server together, since every blink is a redraw the server
+// takes (targets: under 0.5 % of a core, under 10 wake-ups a second; the blink itself is
+// 7.5 redraws a second).
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,17 +30,25 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using namespace pq::bench;
 
-constexpr const char* kFigures = "idle in a window: CPU, wake-ups";
+constexpr const char* kFigures = "idle in a window: CPU, wake-ups; at a blinking name prompt";
 constexpr int kSamples = 5;
 constexpr auto kSample = 2s;
 
 // The launcher with its window and its first program, on the given X server.
 class SuiteInAWindow {
  public:
-  SuiteInAWindow(const std::string& display, const SuiteDrive& drive, const char* first_program) {
-    launcher_ = start_child({PQ_PIXELQUILTER_EXE, "--monitor", "window", "--dir",
-                             drive.folder().string(), first_program},
-                            {"DISPLAY=" + display});
+  // With `keys`, the program is first taken there by the window's demonstration of them.
+  SuiteInAWindow(const std::string& display, const SuiteDrive& drive, const char* first_program,
+                 const std::string& keys = "") {
+    std::vector<std::string> arguments{PQ_PIXELQUILTER_EXE, "--monitor", "window", "--dir",
+                                       drive.folder().string()};
+    if (!keys.empty()) {
+      const std::string script = (drive.folder() / "keys.txt").string();
+      std::ofstream(script) << keys;
+      arguments.insert(arguments.end(), {"--keys", script});
+    }
+    arguments.emplace_back(first_program);
+    launcher_ = start_child(arguments, {"DISPLAY=" + display});
     auto give_up = Clock::now() + 10s;
     while ((program_ = child_of(launcher_)) <= 0 && Clock::now() < give_up) std::this_thread::sleep_for(10ms);
     // The window opens and the program draws its screen, then both wait.
@@ -73,6 +87,26 @@ int main(int argc, char** argv) {
     }
     const IdleSamples idle = sample_idle({suite.launcher(), suite.program()}, kSamples, kSample);
     print_idle_rows("idle in a window", std::string("monitor and ") + program.shown, idle);
+  }
+  struct Prompt {
+    const char* shown;
+    const char* first_program;
+    const char* keys;
+  };
+  for (const Prompt& prompt : {Prompt{"the menu's poster name", "PQMENU.EXE", "2"},
+                               Prompt{"the editor's save", "PQEDIT.EXE", "S"}}) {
+    SuiteInAWindow suite(x_server.display(), drive, prompt.first_program, prompt.keys);
+    const std::string place = std::string("window at ") + prompt.shown + ", cursor blinking";
+    if (!suite.running()) {
+      print_missing(place, "the launcher started nothing", "< 0.5 %");
+      status = 1;
+      continue;
+    }
+    const IdleSamples idle = sample_idle({suite.launcher(), x_server.pid()}, kSamples, kSample);
+    print_row(place + ": CPU of the launcher and the X server", idle.cpu_percent, " %", "< 0.5 %",
+              "one core");
+    print_row(place + ": wake-ups of the launcher and the X server", idle.wakeups_per_second, " /s",
+              "< 10 /s", "floor 15 /s: 7.5 blinks, each waking both");
   }
   return status;
 }

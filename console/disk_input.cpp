@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <string_view>
 #include <system_error>
 
 #include "console/console_error.h"
@@ -14,6 +15,13 @@
 
 namespace pq {
 namespace {
+
+constexpr std::array<bool, 256> kPlainByte = [] {
+  std::array<bool, 256> plain{};
+  plain.fill(true);
+  for (uint8_t special : {uint8_t{0}, uint8_t{'\r'}, uint8_t{'\n'}, kEndOfFileMark}) plain[special] = false;
+  return plain;
+}();
 
 // The records are read from the disk a batch at a time, so that a large file costs one read for
 // many records; what the batch holds is record after record as the disk has them. A batch is
@@ -45,6 +53,18 @@ class DiskRecords final : public ByteSource {
   }
 
   void take() override { ++position_; }
+
+  // The bytes the reading rules take as they stand, up to the first one that ends or shapes a
+  // line (0, CR, LF, the end mark) or the end of the batch loaded.
+  std::string_view plain_run(size_t longest) {
+    if (position_ == loaded_ && loaded_ > 0) load_next_records();
+    const size_t end = std::min(loaded_, position_ + longest);
+    size_t stop = position_;
+    while (stop < end && kPlainByte[records_[stop]]) ++stop;
+    return {reinterpret_cast<const char*>(records_.data() + position_), stop - position_};
+  }
+
+  void take_run(size_t count) { position_ += count; }
 
   void skip_line_feed() override {
     if (peek() == '\n') take();

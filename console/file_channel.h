@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/text.h"
 #include "machine/machine_state.h"
@@ -73,14 +74,27 @@ class ByteSource {
 // line.
 Text read_text_line(ByteSource& source);
 
-// The same rules over a ByteSource; a source of a final class has `peek` and `take` inline,
-// which a disk file read byte by byte wants.
+// The same rules over a ByteSource; a source of a final class has `peek` and `take` inline, and
+// one that holds its bytes in memory may also give `plain_run(longest)`, the bytes from the next
+// one on (at most `longest`) that are none of 0, CR, LF and the end of the data, and
+// `take_run(count)`, so that a line's ordinary characters are taken as one run.
 template <class Source>
 Text read_text_line_from(Source& source) {
   std::string line;
   bool after_lone_line_feed = source.cut_after_line_feed;
   source.cut_after_line_feed = false;
   while (line.size() < static_cast<size_t>(kLongestFileLine)) {
+    // A source that can show its next bytes at once gives the run of them that the rules take
+    // as they stand, appended in one step; the bytes that end or shape a line go one by one.
+    if constexpr (requires { source.plain_run(size_t{}); }) {
+      const std::string_view run = source.plain_run(static_cast<size_t>(kLongestFileLine) - line.size());
+      if (!run.empty()) {
+        line.append(run);
+        source.take_run(run.size());
+        after_lone_line_feed = false;
+        continue;
+      }
+    }
     const int byte = source.peek();
     if (byte == ByteSource::kNoByte) return Text(std::move(line));
     source.take();

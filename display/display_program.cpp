@@ -27,12 +27,13 @@ constexpr int kDirectionBoxInside = 30;
 
 Text vertical() { return char_text(kVertical); }
 
-// The characters that set no pixel; every other one, "*" first of all, sets one.
-const std::array<Text, 12>& blank_characters() {
-  static const std::array<Text, 12> blanks = {" ", ".", ":", ";", "-", "'",
-                                              "+", "^", ",", "~", "`", "_"};
-  return blanks;
-}
+// The characters that set no pixel, " " first; every other one, "*" first of all, sets one.
+// A table by code, since the test runs for every character of a poster.
+constexpr std::array<bool, 256> kBlankCharacter = [] {
+  std::array<bool, 256> blank{};
+  for (unsigned char code : {' ', '.', ':', ';', '-', '\'', '+', '^', ',', '~', '`', '_'}) blank[code] = true;
+  return blank;
+}();
 
 // A row number beyond the 16-bit range lies far below or right of the screen, where nothing is
 // painted anyway; taking it as the last such number paints the same nothing, where the overflow
@@ -162,20 +163,11 @@ int DisplayProgram::run_line(int line_number) {
       if (con.at_end_of_file(kPosterFile)) return kSpaceBarLine;
       line = con.read_file_line(kPosterFile);
       if (text_length(line) == 0) return kReadLine;
-      loop_step = LoopStep::start;
       return kVerticalLine;
     case kVerticalLine:
-      if (loop_step == LoopStep::start) {
-        row_number = real_sum(row_number, 1);
-        if (direction == 2) return kHorizontalLine;
-      }
-      return character_loop(kVerticalLine, kVerticalPixelLine, kVerticalNextLine);
-    case kVerticalPixelLine:
-      con.set_pixel(pixel_coordinate(static_cast<float>(character_position)),
-                    pixel_coordinate(row_number));
-      return kVerticalNextLine;
-    case kVerticalNextLine:
-      return next_character(kVerticalLine);
+      row_number = real_sum(row_number, 1);
+      if (direction == 2) return kHorizontalLine;
+      return draw_line(kVerticalPixelLine, Direction::upright);
 
     // Only the space bar starts over; the picture stays on the screen into the next pass.
     case kSpaceBarLine:
@@ -187,29 +179,7 @@ int DisplayProgram::run_line(int line_number) {
       return handle_error();
 
     case kHorizontalLine:
-      return character_loop(kHorizontalLine, kHorizontalPixelLine, kHorizontalNextLine);
-    case kHorizontalPixelLine:
-      con.set_pixel(pixel_coordinate(row_number),
-                    pixel_coordinate(static_cast<float>(character_position)));
-      return kHorizontalNextLine;
-    case kHorizontalNextLine:
-      return next_character(kHorizontalLine);
-
-    // The character test, called from both character loops; it returns to the line that called
-    // it, which then skips a blank character.
-    case kCharacterTestLine: {
-      const Text character = middle_part(line, character_position, 1);
-      const auto& blanks = blank_characters();
-      const bool blank = std::any_of(blanks.begin(), blanks.end(),
-                                     [&](const Text& b) { return character == b; });
-      return blank ? kBlankLine : kNotBlankLine;
-    }
-    case kNotBlankLine:
-      blank_flag = 0;
-      return test_caller;
-    case kBlankLine:
-      blank_flag = 1;
-      return test_caller;
+      return draw_line(kHorizontalPixelLine, Direction::turned);
   }
   return kPastLastLine;
 }
@@ -235,31 +205,34 @@ int DisplayProgram::keystroke_cycle() {
   return kKeystrokeLine;
 }
 
-// The steps of line 13 or 18 over the characters of the line: start at the first character, call
-// the character test for the current one, and after it go to the pixel line or, for a blank
-// character, straight to the next character.
-int DisplayProgram::character_loop(int this_line, int pixel_line, int next_line) {
-  switch (loop_step) {
-    case LoopStep::start:
-      character_position = 1;
-      [[fallthrough]];
-    case LoopStep::test_character:
-      loop_step = LoopStep::after_test;
-      test_caller = this_line;
-      return kCharacterTestLine;
-    case LoopStep::after_test:
-      break;
+// The character loop of line 13 or 18 over the line, with the character test of lines 21 to 23
+// and the next-character step of line 15 or 20 run straight through: none of them can fail, so
+// no error can tell whether they ran as lines of their own. The painting is the pixel line's
+// (14 or 19), which is the line a failure of it would name. The row is converted once for the
+// line, the character position needs no conversion (it never passes 255), and a row off the
+// screen cannot be painted on, so its characters are not looked at.
+int DisplayProgram::draw_line(int pixel_line, Direction way) {
+  con.set_current_line(pixel_line);
+  const std::string& codes = line.bytes();
+  const int length = static_cast<int>(codes.size());
+  const int16_t row = pixel_coordinate(row_number);
+  // Turned, the row is a column, which the widest screen has 640 of.
+  const bool row_on_screen =
+      row >= 0 && (way == Direction::upright ? row < kPixelRows : row < kMaxPixelColumns);
+  if (row_on_screen) {
+    for (int position = 1; position <= length; ++position) {
+      if (kBlankCharacter[static_cast<uint8_t>(codes[static_cast<size_t>(position - 1)])]) continue;
+      if (way == Direction::upright) {
+        con.set_pixel(position, row);
+      } else {
+        con.set_pixel(row, position);
+      }
+    }
   }
-  return blank_flag == 1 ? next_line : pixel_line;
-}
-
-// The line's last character done, the next line of the file; else the loop goes on in the line
-// that began it.
-int DisplayProgram::next_character(int loop_line) {
-  character_position += 1;
-  if (character_position > text_length(line)) return kReadLine;
-  loop_step = LoopStep::test_character;
-  return loop_line;
+  // Where the loop leaves its variables when it has taken the line's last character.
+  blank_flag = kBlankCharacter[static_cast<uint8_t>(codes.back())] ? 1 : 0;
+  character_position = length + 1;
+  return kReadLine;
 }
 
 // The handler decides by the failing line alone.

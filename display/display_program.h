@@ -21,14 +21,15 @@ inline constexpr int kDirectionKeyLine = 10;    // wait for "1" or "2"
 inline constexpr int kPosterOpenLine = 11;      // the graphics screen, the poster file opened
 inline constexpr int kReadLine = 12;            // end-of-file test, the next non-empty line
 inline constexpr int kVerticalLine = 13;        // count the row; the vertical character loop
-inline constexpr int kVerticalPixelLine = 14;
-inline constexpr int kVerticalNextLine = 15;
+inline constexpr int kVerticalPixelLine = 14;   // its pixel
+inline constexpr int kVerticalNextLine = 15;    // its next character
 inline constexpr int kSpaceBarLine = 16;        // the finished picture waits for the space bar
 inline constexpr int kHandlerLine = 17;
 inline constexpr int kHorizontalLine = 18;      // the horizontal character loop
 inline constexpr int kHorizontalPixelLine = 19;
 inline constexpr int kHorizontalNextLine = 20;
-inline constexpr int kCharacterTestLine = 21;   // is the character a blank one?
+inline constexpr int kCharacterTestLine = 21;   // is the character a blank one? (21 to 23 run
+                                                // inside the character loops)
 inline constexpr int kNotBlankLine = 22;
 inline constexpr int kBlankLine = 23;
 
@@ -39,17 +40,14 @@ class DisplayProgram final : public Program {
   void run_lines(Console& console, int first_line) override { run_lines_of(*this, console, first_line); }
 
  private:
-  // Where a line of the character loop goes on when it runs again: lines 13 and 18 are entered
-  // at their start, after the next character was taken (line 15 or 20), and after the character
-  // test (lines 21 to 23) has set the blank flag.
-  enum class LoopStep { start, test_character, after_test };
+  // The character loop's two ways: the file's lines across the screen, or turned, lines down.
+  enum class Direction { upright, turned };
 
   void print_row(std::initializer_list<Text> pieces);
   void print_name_box_row(std::initializer_list<Text> pieces);
   void print_direction_row(int row, std::initializer_list<Text> pieces);
   int keystroke_cycle();
-  int character_loop(int this_line, int pixel_line, int next_line);
-  int next_character(int loop_line);
+  int draw_line(int pixel_line, Direction way);
   int handle_error();
   [[noreturn]] void wait_for_enter_and_start_over(int row, int column, const Text& message);
 
@@ -63,9 +61,6 @@ class DisplayProgram final : public Program {
   int character_position = 0;
   int blank_flag = 0;
   Text key_after_drawing;  // the last key while the finished picture waits
-  // Where the character test returns to, and which step its line takes next.
-  int test_caller = 0;
-  LoopStep loop_step = LoopStep::start;
 };
 
 std::unique_ptr<Program> make_display(Console& console);

@@ -44,6 +44,8 @@ class EditorProgram final : public Program {
   // The rows of the poster as S would write them now, rows below the screen left out; none when
   // it holds no white block, so there is nothing to lose.
   std::optional<std::vector<std::string>> drawing();
+  int save_row_blocks();
+  int load_line_blocks();
   void print_panel_row(int row, const Text& left, const Text& middle, const Text& right);
   void print_panel_text(int row, const Text& middle);
   // The save's and the load's dialogue on row 23; a long name leaves the picture in its place.

@@ -1,5 +1,7 @@
 #include "editor/picture_keeper.h"
 
+#include <algorithm>
+
 namespace pq::editor {
 
 namespace {
@@ -21,7 +23,16 @@ void PictureKeeper::put_back(Screen& screen) {
   // own pixel.
   std::vector<uint8_t> now;
   screen.copy_pixel_lines(0, kScrollingPixelLines, now);
+  const size_t width = static_cast<size_t>(width_);
   for (size_t index = 0; index < colours_.size() && index < now.size(); ++index) {
+    // Most lines did not move at all: such a line is passed over whole.
+    if (index % width == 0 && index + width <= now.size() &&
+        std::equal(now.begin() + static_cast<std::ptrdiff_t>(index),
+                   now.begin() + static_cast<std::ptrdiff_t>(index + width),
+                   colours_.begin() + static_cast<std::ptrdiff_t>(index))) {
+      index += width - 1;
+      continue;
+    }
     const uint8_t colour = colours_[index];
     if (now[index] == colour) continue;
     const int x = static_cast<int>(index % static_cast<size_t>(width_));

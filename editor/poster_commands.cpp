@@ -1,5 +1,8 @@
 #include "editor/editor_program.h"
 
+#include <array>
+#include <vector>
+
 namespace pq::editor {
 
 namespace {
@@ -44,18 +47,8 @@ int EditorProgram::run_poster_line(int line) {
       con.print_number(static_cast<float>(row), ItemEnd::stay);
       column = 0;
       return 46;
-    case 46: {
-      // Rows below the screen have no pixel (-1); no white block stands there.
-      const int colour = con.pixel_at(nearest_integer(column), nearest_integer(row));
-      con.write_file(kPosterFile, colour > 0 ? "*" : " ", false);
-      return 47;
-    }
-    case 47:
-      if (++column <= max_x) return 46;
-      con.write_file(kPosterFile, "", true);
-      if (++row <= max_y) return 45;
-      con.close_files();
-      return kPollLine;
+    case 46:
+      return save_row_blocks();
 
     // Load: line k of the file painted on row k, character i on column i, over what the screen
     // holds.
@@ -79,22 +72,9 @@ int EditorProgram::run_poster_line(int line) {
       file_line = con.read_file_line(kPosterFile);
       position = 1;
       return position <= text_length(file_line) ? 52 : 53;
-    case 52: {
-      const Text block = middle_part(file_line, position, 1);
-      if (block == "*") {
-        con.set_pixel(position, nearest_integer(cursor_y));
-      } else if (block == " ") {
-        con.clear_pixel(position, nearest_integer(cursor_y));
-      } else {
-        return kForeignFileLine;
-      }
-      return 53;
-    }
+    case 52:
+      return load_line_blocks();
     case 53:
-      if (position < text_length(file_line)) {
-        ++position;
-        return 52;
-      }
       if (text_length(file_line) > max_x) max_x = text_length(file_line);
       return 50;
 
@@ -106,6 +86,51 @@ int EditorProgram::run_poster_line(int line) {
       con.restart_program();
   }
   return kPastLastLine;
+}
+
+// Lines 46 and 47 over the row's columns in one straight loop. The row's pixels are read at
+// once, a column beyond the screen's (-1, no pixel) counting as black like a row below it; the
+// blocks still go to the file one by one in line 46 and the line end in line 47, so a record
+// that does not fit fails in the line that wrote into it.
+int EditorProgram::save_row_blocks() {
+  static const Text white = "*";
+  static const Text black = " ";
+  std::vector<uint8_t> pixels;
+  con.copy_pixel_lines(nearest_integer(row), 1, pixels);
+  do {
+    const bool lit = column < static_cast<int>(pixels.size()) && pixels[static_cast<size_t>(column)] > 0;
+    con.write_file(kPosterFile, lit ? white : black, false);
+  } while (++column <= max_x);
+  con.set_current_line(47);
+  con.write_file(kPosterFile, "", true);
+  if (++row <= max_y) return 45;
+  con.close_files();
+  return kPollLine;
+}
+
+// Lines 52 and 53 over the line's characters in one straight loop: the blocks up to the first
+// character that is none are painted in one step of line 52, where a row beyond the 16-bit range
+// fails before the first block is painted, as it did block by block; that character makes the
+// file a foreign one.
+int EditorProgram::load_line_blocks() {
+  const std::string& codes = file_line.bytes();
+  size_t blocks = static_cast<size_t>(position - 1);
+  while (blocks < codes.size() && (codes[blocks] == '*' || codes[blocks] == ' ')) ++blocks;
+  if (blocks > static_cast<size_t>(position - 1)) {
+    const int16_t y = nearest_integer(cursor_y);
+    std::array<uint8_t, 256> lit{};
+    for (size_t first = static_cast<size_t>(position - 1); first < blocks; first += lit.size()) {
+      const size_t count = std::min(lit.size(), blocks - first);
+      for (size_t i = 0; i < count; ++i) lit[i] = codes[first + i] == '*';
+      con.paint_pixel_run(static_cast<int>(first) + 1, y, std::span<const uint8_t>(lit.data(), count));
+    }
+  }
+  if (blocks < codes.size()) {
+    position = static_cast<int>(blocks) + 1;
+    return kForeignFileLine;
+  }
+  position = static_cast<int>(codes.size());
+  return 53;
 }
 
 }  // namespace pq::editor

@@ -57,6 +57,10 @@ fs::path launcher_of_program(const fs::path& program) {
   return (program.parent_path() / kLauncherFromPrograms / kLauncherName).lexically_normal();
 }
 
+fs::path launcher_part_of(const fs::path& launcher, const char* part) {
+  return programs_folder_of_launcher(launcher) / part;
+}
+
 fs::path samples_folder_of_launcher(const fs::path& launcher) {
   return (launcher.parent_path() / kSamplesFromLauncher).lexically_normal();
 }

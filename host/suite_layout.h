@@ -11,6 +11,10 @@
 namespace pq {
 
 inline constexpr const char* kLauncherName = "pixelquilter";
+// The parts of the launcher that `pixelquilter` hands a run over to, beside the programs: the
+// one with the window and the terminal, and the one with only the headless monitor.
+inline constexpr const char* kMonitorsLauncherName = "pixelquilter-monitors";
+inline constexpr const char* kHeadlessLauncherName = "pixelquilter-headless";
 inline constexpr std::array<const char*, 3> kSuitePrograms = {"PQMENU.EXE", "PQEDIT.EXE",
                                                               "PQSHOW.EXE"};
 
@@ -22,6 +26,10 @@ std::filesystem::path programs_folder_of_launcher(const std::filesystem::path& l
 // installed tree's library folder, the one in the tree's bin/. The path is given even when no
 // launcher is there.
 std::filesystem::path launcher_of_program(const std::filesystem::path& program);
+
+// A part of the launcher at `launcher` (kMonitorsLauncherName, kHeadlessLauncherName): in its
+// programs' folder.
+std::filesystem::path launcher_part_of(const std::filesystem::path& launcher, const char* part);
 
 // The folder of the sample posters given to a new drive folder, for the launcher at `launcher`.
 std::filesystem::path samples_folder_of_launcher(const std::filesystem::path& launcher);

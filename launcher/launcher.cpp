@@ -12,13 +12,17 @@
 #include <system_error>
 
 #include "host/disk_drives.h"
+#include "host/suite_layout.h"
 #include "machine/shared_machine.h"
 #include "monitor/host_folder.h"
+#ifdef PQ_WITH_WINDOW_AND_TERMINAL
 #include "monitor/terminal/terminal_guardian.h"
+#endif
 #include "launcher/chain_start.h"
 #include "launcher/drive_folder.h"
 #include "launcher/ending_signals.h"
 #include "launcher/launcher_options.h"
+#include "launcher/monitors_hand_over.h"
 #include "launcher/monitor_choice.h"
 #include "launcher/printer_host.h"
 #include "launcher/program_news.h"
@@ -34,16 +38,18 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
-// The launcher's own executable, from which the programs and the samples are found.
+// The launcher's own executable, from which the programs and the samples are found. The parts
+// that run the suite stand among the programs, and find the command as they do.
 fs::path launcher_executable() {
   std::error_code failure;
-  return own_executable().value_or(fs::current_path(failure) / kLauncherName);
+  std::optional<fs::path> own = own_executable();
+  if (!own) return fs::current_path(failure) / kLauncherName;
+  if (own->filename() == kMonitorsLauncherName || own->filename() == kHeadlessLauncherName) {
+    return launcher_of_program(*own);
+  }
+  return *own;
 }
 
-std::string default_drive_description() {
-  std::optional<fs::path> folder = default_drive_folder();
-  return folder ? folder->string() : "(none: neither XDG_DATA_HOME nor HOME is set)";
-}
 
 void say(const std::string& line) { std::fprintf(stderr, "pixelquilter: %s\n", line.c_str()); }
 
@@ -156,24 +162,16 @@ class LastWords {
 }  // namespace
 
 int run_launcher(const std::vector<std::string>& arguments) {
+  if (std::optional<int> answered = answer_from_command_line(arguments)) return *answered;
   auto parsed = parse_launcher_options(arguments);
-  if (auto* usage = std::get_if<UsageError>(&parsed)) {
-    return fail(kUsageStatus, usage->message + " (see pixelquilter --help)");
-  }
   const LauncherOptions& options = std::get<LauncherOptions>(parsed);
-  if (options.help) {
-    std::fputs(launcher_help(default_drive_description()).c_str(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("pixelquilter %s\n", PQ_VERSION);
-    return 0;
-  }
 
   std::optional<MonitorKind> kind = choose_monitor_here(options);
   if (!kind) return fail(kUsageStatus, kNothingCanShow);
+#ifdef PQ_WITH_WINDOW_AND_TERMINAL
   // Before anything is started: the guardian must be a process of one thread.
   if (*kind == MonitorKind::terminal) keep_terminal_in_a_guardian();
+#endif
   std::string error;
   std::optional<fs::path> drive = drive_for(options, &error);
   if (!drive) return fail(kUsageStatus, error);

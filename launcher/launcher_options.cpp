@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "monitor/terminal/terminal_status.h"
-#include "monitor/window/pc_key_map.h"
+#include "monitor/window/break_chord.h"
 
 namespace pq {
 namespace {

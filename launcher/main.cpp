@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "host/suite_layout.h"
 #include "launcher/launcher.h"
+#include "launcher/monitor_choice.h"
+#include "launcher/monitors_hand_over.h"
 #include "launcher/standard_descriptors.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -18,7 +21,26 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 int main(int argc, char** argv) {
   pq::open_closed_standard_descriptors();
   try {
-    return pq::run_launcher(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+#ifdef PQ_HANDS_RUNS_OVER
+    if (std::optional<int> answered = pq::answer_from_command_line(arguments)) return *answered;
+    // Found from this file only, never from the current folder or the environment.
+    const std::optional<std::filesystem::path> own = pq::own_executable();
+    if (!own) {
+      std::fprintf(stderr, "pixelquilter: cannot tell where its own file is (/proc/self/exe), "
+                           "so neither where the rest of it is\n");
+      return 1;
+    }
+    switch (pq::part_for_run(arguments, pq::this_start_place())) {
+      case pq::LauncherPart::monitors: return pq::hand_over_to(own->string(), pq::kMonitorsLauncherName, argv);
+      case pq::LauncherPart::headless: return pq::hand_over_to(own->string(), pq::kHeadlessLauncherName, argv);
+      case pq::LauncherPart::none: break;
+    }
+    std::fprintf(stderr, "pixelquilter: %s\n", pq::kNothingCanShow);
+    return pq::kUsageStatus;
+#else
+    return pq::run_launcher(arguments);
+#endif
   } catch (const std::filesystem::filesystem_error& failure) {
     // The launcher checks its folders with error codes; this only keeps a check it lacks from
     // ending in an abort.

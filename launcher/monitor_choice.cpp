@@ -4,8 +4,10 @@
 
 #include "host/suite_layout.h"
 #include "monitor/headless/headless_monitor.h"
+#ifdef PQ_WITH_WINDOW_AND_TERMINAL
 #include "monitor/terminal/terminal_monitor.h"
 #include "monitor/window/window_monitor.h"
+#endif
 
 namespace pq {
 namespace {
@@ -23,6 +25,7 @@ std::unique_ptr<Monitor> make_headless(const LauncherOptions& options, MachineSt
   return make_headless_monitor(settings, machine, error);
 }
 
+#ifdef PQ_WITH_WINDOW_AND_TERMINAL
 // The demonstration, the dumps and the record of a session in the window or the terminal, all
 // made ready before anything runs, so that a script error or a record that cannot be written
 // stops the launcher before the programs start.
@@ -80,16 +83,32 @@ std::unique_ptr<Monitor> make_terminal(const LauncherOptions& options, MachineSt
     return nullptr;
   }
 }
+#else
+// The headless launcher hands every start that may want these to the one that has them.
+std::unique_ptr<Monitor> make_window(const LauncherOptions&, const std::filesystem::path&,
+                                     MachineState&, const NoticeBoard*, std::string* error,
+                                     std::shared_ptr<KeyRecorder>*) {
+  *error = "cannot open a window: this launcher has only the headless monitor";
+  return nullptr;
+}
+
+std::unique_ptr<Monitor> make_terminal(const LauncherOptions&, MachineState&, const NoticeBoard*,
+                                       std::string* error, std::shared_ptr<KeyRecorder>*) {
+  *error = "cannot show the suite in the terminal: this launcher has only the headless monitor";
+  return nullptr;
+}
+#endif
 
 }  // namespace
 
-const char* const kNothingCanShow =
-    "nothing can show the suite here: no display can be opened and standard output is no "
-    "terminal. To run it without either, give it a key script: pixelquilter --monitor headless "
-    "--keys FILE --dump DIR (see pixelquilter --help)";
 
 HostDisplay this_host_display() {
+#ifdef PQ_WITH_WINDOW_AND_TERMINAL
   return HostDisplay{window_display_available(), isatty(STDOUT_FILENO) == 1};
+#else
+  // Only a start with neither a display nor a terminal stays with this launcher.
+  return HostDisplay{false, false};
+#endif
 }
 
 std::optional<MonitorKind> choose_monitor(const LauncherOptions& options, const HostDisplay& host) {

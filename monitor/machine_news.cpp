@@ -1,8 +1,8 @@
 #include "monitor/machine_news.h"
 
 #include <chrono>
-#include <thread>
 
+#include "machine/keyboard_buffer.h"
 #include "machine/monitor_bell.h"
 
 namespace pq {
@@ -26,8 +26,11 @@ void watch_machine_news(MachineState& machine, MachineLook seen,
     const MachineLook now = look();
     if (stopping.load() || now == seen) continue;
     seen = now;
+    // A program draws its screen in a burst and then waits for a key, so a wait that begins
+    // during the pause means the screen is whole: it is looked at then, not a frame later.
+    const uint32_t waits = machine.keyboard.waits.load();
     tell();
-    std::this_thread::sleep_for(kFrame);
+    wait_for_program_wait(machine, waits, kFrame);
   }
 }
 

@@ -29,7 +29,8 @@ MachineLook look_at_machine(const MachineState& machine, uint32_t own_news = 0);
 // monitor's own that is news when it changes (0 when there is none); whoever changes it rings
 // the bell after. `tell` is called once for every change seen; after it a frame (1/60 s) passes
 // before the next look, so a program that paints a poster pixel by pixel is told at the frame
-// rate, not at every pixel, while the first change after a quiet spell is told at once.
+// rate, not at every pixel, while the first change after a quiet spell is told at once; the
+// pause ends early when the program begins to wait for a key, its screen drawn.
 void watch_machine_news(MachineState& machine, MachineLook seen,
                         const std::atomic<bool>& stopping,
                         const std::function<uint32_t()>& own_news,

@@ -9,6 +9,7 @@
 #include <SDL_scancode.h>
 
 #include "machine/machine_state.h"
+#include "monitor/window/break_chord.h"
 
 namespace pq {
 
@@ -48,8 +49,5 @@ MappedKey map_key(SDL_Scancode scancode, SDL_Keycode keycode, KeyModifiers modif
 // Whether the key's place on the keyboard types characters (letters, digits, signs, the space
 // bar): such a key with AltGr types whatever the layout puts there.
 bool is_typing_key(SDL_Scancode scancode);
-
-// The monitor's second chord for Ctrl+Break, for keyboards without a Pause/Break key.
-inline constexpr const char* kSecondBreakChord = "Ctrl+Shift+B";
 
 }  // namespace pq

@@ -14,6 +14,7 @@
 #include "monitor/window/machine_watcher.h"
 #include "monitor/window/native_frame.h"
 #include "monitor/window/picture_layout.h"
+#include "monitor/window/picture_scaler.h"
 #include "monitor/window/screenshot.h"
 #include "monitor/window/speaker_sound.h"
 #include "monitor/window/window_icon.h"
@@ -83,13 +84,18 @@ class WindowMonitor::Impl {
   void refresh(int64_t now_ns);
   void draw(int64_t now_ns);
   int wait_ms(int64_t now_ns) const;
+  bool blink_shows() const;
 
   MachineState& machine_;
   WindowOptions options_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  // The picture scaled, at the window's size, for a window whose pixels are of another format
+  // than ours; the window's own surface takes what changed from it.
+  SDL_Surface* canvas_ = nullptr;
   NativeFrame frame_;
+  NativeFrame shown_frame_;  // what the window shows now
+  SDL_Surface* shown_surface_ = nullptr;
+  PictureRect shown_place_;
   KeyboardInput keys_;
   std::unique_ptr<SpeakerSound> sound_;
   WindowTitle title_;
@@ -114,7 +120,13 @@ WindowMonitor::Impl::Impl(MachineState& machine, const WindowOptions& options)
   // window is an ordinary one that the compositor may handle.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  // Pixels are scaled by repeating them, never by blending neighbours.
+  // The window is painted in its own pixels by the monitor, which scales by repeating pixels and
+  // repaints only what changed, so that a blinking cursor costs its one cell. SDL's OpenGL
+  // renderer would redraw the whole window at every blink, on Mesa's software rasterizer with a
+  // thread per CPU where there is no graphics card, and SDL would make the window a second time
+  // to give it OpenGL, a flash at every start. Where the display has no window pixels of its own
+  // (Wayland), SDL shows the surface through a texture; pixels are still never blended.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   connect_to_display();
   try {
@@ -130,8 +142,7 @@ WindowMonitor::Impl::Impl(MachineState& machine, const WindowOptions& options)
 
 WindowMonitor::Impl::~Impl() {
   sound_.reset();
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -145,12 +156,7 @@ void WindowMonitor::Impl::open_window() {
   if (window_ == nullptr) throw WindowUnavailable(SDL_GetError());
   set_window_icon(window_, options_.icon_path);
   SDL_SetWindowMinimumSize(window_, 320, 240);
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ == nullptr) throw WindowUnavailable(SDL_GetError());
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                               kMaxPixelColumns, kPixelRows);
-  if (texture_ == nullptr) throw WindowUnavailable(SDL_GetError());
+  if (SDL_GetWindowSurface(window_) == nullptr) throw WindowUnavailable(SDL_GetError());
   shown_title_ = kWindowName;
 }
 
@@ -183,9 +189,16 @@ int WindowMonitor::Impl::run(ProgramChain& chain) {
   return *chain_status_;
 }
 
+// A cursor blinks in a window that can be seen; a minimized or hidden one is drawn afresh when it
+// is shown again, so it need not wake for the blink meanwhile.
+bool WindowMonitor::Impl::blink_shows() const {
+  return machine_.video.cursor_shown &&
+         (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+}
+
 int WindowMonitor::Impl::wait_ms(int64_t now_ns) const {
   int64_t wake_ns = INT64_MAX;
-  if (machine_.video.cursor_shown) wake_ns = std::min(wake_ns, (now_ns / kCursorBlinkNs + 1) * kCursorBlinkNs);
+  if (blink_shows()) wake_ns = std::min(wake_ns, (now_ns / kCursorBlinkNs + 1) * kCursorBlinkNs);
   if (int64_t title_change = title_.next_change_ns(now_ns)) wake_ns = std::min(wake_ns, title_change);
   if (int64_t sound_change = sound_ ? sound_->next_update_ns() : 0) wake_ns = std::min(wake_ns, sound_change);
   if (wake_ns == INT64_MAX) return kSleepUntilAnEvent;
@@ -300,7 +313,7 @@ void WindowMonitor::Impl::refresh(int64_t now_ns) {
     SDL_SetWindowTitle(window_, title.c_str());
     shown_title_ = title;
   }
-  const bool cursor_changes = machine_.video.cursor_shown && cursor_lit_at(now_ns) != drawn_cursor_lit_;
+  const bool cursor_changes = blink_shows() && cursor_lit_at(now_ns) != drawn_cursor_lit_;
   const bool picture_changed = machine_.video.generation.load(std::memory_order_acquire) != drawn_generation_;
   if (window_dirty_ || picture_changed || cursor_changes) draw(now_ns);
 }
@@ -308,18 +321,51 @@ void WindowMonitor::Impl::refresh(int64_t now_ns) {
 void WindowMonitor::Impl::draw(int64_t now_ns) {
   drawn_generation_ = machine_.video.generation.load(std::memory_order_acquire);
   drawn_cursor_lit_ = cursor_lit_at(now_ns);
+  bool whole = window_dirty_;
   window_dirty_ = false;
   render_frame(machine_.video, drawn_cursor_lit_, frame_);
-  const SDL_Rect source{0, 0, frame_.width, frame_.height};
-  SDL_UpdateTexture(texture_, &source, frame_.pixels.data(), frame_.width * static_cast<int>(sizeof(Rgb)));
-  int output_width = 0, output_height = 0;
-  SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-  const PictureRect place = fit_picture(frame_.width, frame_.height, output_width, output_height);
-  const SDL_Rect target{place.x, place.y, place.width, place.height};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, &source, &target);
-  SDL_RenderPresent(renderer_);
+  // A resized window has a new surface.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  // The picture is painted straight into the window's pixels where they are 0xRRGGBB words, as
+  // on every usual X display; otherwise into a canvas of that format, which SDL converts.
+  SDL_Surface* target = surface;
+  if (surface->format->format != SDL_PIXELFORMAT_RGB888) {
+    if (canvas_ == nullptr || canvas_->w != surface->w || canvas_->h != surface->h) {
+      if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
+      canvas_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+      if (canvas_ == nullptr) return;
+      whole = true;
+    }
+    target = canvas_;
+  }
+  const PictureRect place = fit_picture(frame_.width, frame_.height, surface->w, surface->h);
+  whole = whole || surface != shown_surface_ || !(place == shown_place_);
+  const PictureScaler scaler(frame_.width, frame_.height, place);
+  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+  auto* pixels = static_cast<uint32_t*>(target->pixels);
+  const int pitch = target->pitch / static_cast<int>(sizeof(uint32_t));
+  std::optional<SDL_Rect> update;
+  if (whole) {
+    std::fill(pixels, pixels + static_cast<ptrdiff_t>(pitch) * target->h, kBlack);
+    scaler.paint(frame_, place, pixels, pitch);
+    update = SDL_Rect{0, 0, surface->w, surface->h};
+  } else if (const std::optional<FrameArea> changed = changed_area(shown_frame_, frame_)) {
+    const PictureRect area = scaler.window_area_of(*changed);
+    scaler.paint(frame_, area, pixels, pitch);
+    update = SDL_Rect{area.x, area.y, area.width, area.height};
+  }
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  if (update) {
+    if (target != surface) {
+      SDL_Rect to = *update;
+      SDL_BlitSurface(canvas_, &*update, surface, &to);
+    }
+    SDL_UpdateWindowSurfaceRects(window_, &*update, 1);
+  }
+  std::swap(shown_frame_, frame_);
+  shown_surface_ = surface;
+  shown_place_ = place;
 }
 
 WindowMonitor::WindowMonitor(MachineState& machine, const WindowOptions& options)

@@ -1,7 +1,10 @@
 // Pixels of the graphics modes, and text drawn as pixels there.
 #include <array>
+#include <cstring>
+#include <vector>
 
 #include "machine/character_rom.h"
+#include "machine/machine.h"
 #include "screen_fixture.h"
 
 namespace pq {
@@ -59,6 +62,47 @@ TEST_F(Pixels, EdgesOfTheScreen) {
       }
     }
   }
+}
+
+// A run paints exactly what set_pixel and clear_pixel would, pixel by pixel, at the screen's
+// edges too, and tells the monitors of the change once.
+TEST_F(Pixels, ARunPaintsAsEachPixelWould) {
+  struct RunCase {
+    int mode;
+    int x, y;
+  };
+  const RunCase cases[] = {{1, 0, 0}, {1, 300, 5}, {1, -3, 199}, {1, 5, 200}, {1, 0, -1}, {2, 600, 7}};
+  const std::vector<uint8_t> lit = {1, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1};
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " from " << c.x << "," << c.y);
+    auto other_machine = make_private_machine();
+    Screen one_by_one(*other_machine);
+    one_by_one.open_console();
+    for (Screen* screen : {&screen_, &one_by_one}) {
+      screen->set_screen_mode(c.mode);
+      screen->clear_screen();
+      // Something to paint over: every second pixel lit.
+      for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 640; x += 2) screen->set_pixel(x, y);
+      }
+    }
+    for (size_t i = 0; i < lit.size(); ++i) {
+      const int x = c.x + static_cast<int>(i);
+      if (lit[i]) {
+        one_by_one.set_pixel(x, c.y);
+      } else {
+        one_by_one.clear_pixel(x, c.y);
+      }
+    }
+    const bool any_change = std::memcmp(video().pixels, other_machine->video.pixels, sizeof video().pixels) != 0;
+    const uint32_t before = video().generation.load();
+    screen_.paint_pixel_run(c.x, c.y, lit);
+    EXPECT_EQ(std::memcmp(video().pixels, other_machine->video.pixels, sizeof video().pixels), 0);
+    EXPECT_EQ(video().generation.load() - before, any_change ? 1u : 0u);
+  }
+  screen_.set_screen_mode(0);
+  EXPECT_EQ(error_of([&] { screen_.paint_pixel_run(0, 0, lit); }), kIllegalFunctionCall);
+  EXPECT_EQ(error_of([&] { screen_.paint_pixel_run(0, 0, {}); }), 0) << "an empty run paints nothing";
 }
 
 TEST_F(Pixels, ChangeOnlyTheirOwnPixel) {

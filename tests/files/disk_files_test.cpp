@@ -241,6 +241,27 @@ TEST_F(DiskFiles, LinesAreReadByTheReadingRules) {
       {"a whole record without mark", std::string(126, 'y') + "\r\n", {std::string(126, 'y')}},
       {"CR LF across records", std::string(127, 'z') + "\r\nW\r\n\x1a", {std::string(127, 'z'), "W"}},
       {"partial second record", std::string(128, 'v') + "AB", {std::string(128, 'v') + "AB"}},
+      // The disk is read 32 records (4096 bytes) at a time: a line goes on across the batches.
+      {"a line across two batches", [] {
+         std::string bytes;
+         for (int i = 0; i < 20; ++i) bytes += std::string(200, 'p') + "\r\n";
+         return bytes + std::string(200, 'q') + "\r\n\x1a";
+       }(),
+       [] {
+         std::vector<std::string> lines(20, std::string(200, 'p'));
+         lines.push_back(std::string(200, 'q'));
+         return lines;
+       }()},
+      {"a 255 cut across two batches", std::string(3990, 'r') + "\r" + x300 + "\r\x1a",
+       [&] {
+         std::vector<std::string> lines;
+         for (size_t at = 0; at < 3990; at += 255) lines.push_back(std::string(std::min<size_t>(255, 3990 - at), 'r'));
+         lines.push_back(x300.substr(0, 255));
+         lines.push_back(x300.substr(255));
+         return lines;
+       }()},
+      {"the mark in the middle of a line", "ABC\x1a" "DEF\r\n", {"ABC"}},
+      {"bytes 0 and LFs inside a run", std::string("ab\0c\nd\0\0e\rf", 11), {"abc\nde", "f"}},
       {"empty file", "", {}},
       {"only the mark", "\x1a", {}},
   };

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Each executable of the launcher needs only the libraries of what it does: the command
+# `pixelquilter`, which answers --version, --help and a wrong command line and hands every run
+# over, none of the window's, the terminal's or the printouts'; the headless part none of the
+# window's or the terminal's (SDL alone brings some fifty with it); the part with the monitors
+# has those.
+#
+#   check_command_libraries.sh PIXELQUILTER PIXELQUILTER_HEADLESS PIXELQUILTER_MONITORS
+set -euo pipefail
+usage="usage: check_command_libraries.sh PIXELQUILTER PIXELQUILTER_HEADLESS PIXELQUILTER_MONITORS"
+command=${1:?$usage}
+headless=${2:?$usage}
+monitors=${3:?$usage}
+needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+findings=0
+if needed "$command" | grep -E 'SDL|ncurses|tinfo|cairo|fontconfig|X11|png'; then
+  echo "$command needs the libraries above, which only the parts it hands runs to should load" >&2
+  findings=1
+fi
+if needed "$headless" | grep -E 'SDL|ncurses|tinfo'; then
+  echo "$headless needs the libraries above, which only $monitors should load" >&2
+  findings=1
+fi
+# The checks would pass on binaries that need nothing: the part with the monitors has them.
+for library in SDL2 ncursesw; do
+  needed "$monitors" | grep -q "$library" || { echo "$monitors does not need $library" >&2; findings=1; }
+done
+exit $findings
