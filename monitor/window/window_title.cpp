@@ -18,9 +18,11 @@ void WindowTitle::take_notice(const NoticeBoard& board, int64_t now_ns) {
 
 std::string WindowTitle::text(int64_t now_ns) const {
   std::string title = kWindowName;
-  if (now_ns < message_until_ns_) return title + " - " + message_;
+  const bool message_showing = now_ns < message_until_ns_;
+  if (message_showing) title += " - " + message_;
   // The last screen stays so that an error's message can be read; the title says what now.
   if (ended_) return title + " - the programs have ended; press any key to close";
+  if (message_showing) return title;
   if (demonstrating_) return title + " - demonstration; your keys are taken once it has played";
   return title;
 }

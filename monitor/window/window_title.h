@@ -16,11 +16,10 @@ class WindowTitle {
   // The board's newest notice, if one is showing, as a passing message until it ends; a notice
   // taken once is not taken again, so a message after it is not covered by it.
   void take_notice(const NoticeBoard& board, int64_t now_ns);
-  // The end of the programs is news that a passing message must not hide.
-  void programs_ended() {
-    ended_ = true;
-    message_until_ns_ = 0;
-  }
+  // The end of the programs is news that a passing message must not hide; the message stays
+  // beside it for its while, since what a program said as it ended (where its drawing was
+  // rescued) may reach the window just before or just after the end itself.
+  void programs_ended() { ended_ = true; }
   // A key script plays as a demonstration; the person's keys wait until it has played.
   void demonstration_playing(bool playing) { demonstrating_ = playing; }
   std::string text(int64_t now_ns) const;

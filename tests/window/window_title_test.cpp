@@ -24,6 +24,21 @@ TEST(WindowTitle, SaysWhatThePersonCanDoNow) {
       << "the end is news over a demonstration that the end cut short";
 }
 
+// A message that shows when the programs end stays beside the end for its while, whichever of
+// the two the window heard of first: the editor's rescue is told just as the editor ends.
+TEST(WindowTitle, AMessageAtTheEndStaysBesideTheEnd) {
+  const char* const both = "Pixelquilter - kept as RESCUE01.PIC - the programs have ended; press any key to close";
+  WindowTitle message_first;
+  message_first.show_message("kept as RESCUE01.PIC", 10);
+  message_first.programs_ended();
+  EXPECT_EQ(message_first.text(5), both);
+  WindowTitle end_first;
+  end_first.programs_ended();
+  end_first.show_message("kept as RESCUE01.PIC", 10);
+  EXPECT_EQ(end_first.text(5), both);
+  EXPECT_EQ(end_first.text(10), "Pixelquilter - the programs have ended; press any key to close");
+}
+
 // A notice posted (what became of a print) shows for its while, once: a screenshot's message
 // after it is not covered by it again.
 TEST(WindowTitle, ShowsANoticeForItsWhile) {
