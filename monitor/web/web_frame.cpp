@@ -100,26 +100,17 @@ std::string screenshot_message(const std::string& name, const std::string& png) 
 
 std::string tone_message(const SpeakerSnapshot& speaker, int64_t now_ns) {
   nlohmann::json parts = nlohmann::json::array();
-  if (speaker.kind != ToneKind::silent) {
+  if (speaker.kind == ToneKind::beep) {
+    parts.push_back({kBeepHz, static_cast<double>(speaker.end_ns - speaker.start_ns) / 1e6});
+  } else if (speaker.kind == ToneKind::refusal) {
+    // The refusal beep: one clock tick high, then the rest of it an octave lower.
     const int64_t length = speaker.end_ns - speaker.start_ns;
-    std::vector<std::pair<int, int64_t>> segments;
-    if (speaker.kind == ToneKind::beep) {
-      segments.push_back({kBeepHz, length});
-    } else {
-      // The refusal beep: one clock tick high, then the rest of it an octave lower.
-      const int64_t first = std::min(length, kClockTickNs);
-      segments.push_back({kRefusalHighHz, first});
-      segments.push_back({kRefusalLowHz, length - first});
-    }
-    int64_t over = std::max<int64_t>(0, now_ns - speaker.start_ns);
-    for (auto [hz, ns] : segments) {
-      const int64_t left = ns - over;
-      over = std::max<int64_t>(0, -left);
-      if (left <= 0) continue;
-      parts.push_back({hz, static_cast<double>(left) / 1e6});
-    }
+    const int64_t first = std::min(length, kClockTickNs);
+    parts.push_back({kRefusalHighHz, static_cast<double>(first) / 1e6});
+    parts.push_back({kRefusalLowHz, static_cast<double>(length - first) / 1e6});
   }
-  return nlohmann::json{{"t", "tone"}, {"parts", parts}}.dump();
+  const double late_ms = static_cast<double>(std::max<int64_t>(0, now_ns - speaker.start_ns)) / 1e6;
+  return nlohmann::json{{"t", "tone"}, {"parts", parts}, {"late", late_ms}}.dump();
 }
 
 std::string place_message(int native_width, int area_width, int area_height) {

@@ -28,8 +28,9 @@ std::string picture_message(const VideoState& video);
 
 std::string screenshot_message(const std::string& name, const std::string& png);
 
-// The speaker's tone from `now_ns` on: {"t":"tone","parts":[[hz,ms],...]}, the part already
-// over left out; a silent speaker gives no parts, which silences the page.
+// The speaker's tone: {"t":"tone","parts":[[hz,ms],...],"late":ms}, the whole tone and how long
+// ago, at `now_ns`, it started; the page sounds what is left of it. A silent speaker gives no
+// parts, which silences the page.
 std::string tone_message(const SpeakerSnapshot& speaker, int64_t now_ns);
 
 // Where the picture goes in a tab's picture area of `area_width` x `area_height` device

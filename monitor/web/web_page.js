@@ -11,18 +11,19 @@
   const takeButton = document.getElementById('take');
 
   // What the page has done, for whoever looks at it from outside (the tests).
-  const seen = { messages: 0, pictures: 0, tones: [], screenshots: [], keyboard: false, ended: null, open: false };
+  const seen = { changes: 0, pictures: 0, tones: [], screenshots: [], keyboard: false, ended: null, open: false };
   window.pixelquilter = seen;
-  // A promise that settles at the next message after the `after`th, true, or after `ms`, false.
-  const messageWaiters = [];
-  seen.waitForMessage = (after, ms) => new Promise((resolve) => {
-    if (seen.messages > after) { resolve(true); return; }
-    messageWaiters.push(resolve);
+  // A promise that settles at the next change after the `after`th (a message, or the cursor's
+  // blink), true, or after `ms`, false.
+  const changeWaiters = [];
+  seen.waitForChange = (after, ms) => new Promise((resolve) => {
+    if (seen.changes > after) { resolve(true); return; }
+    changeWaiters.push(resolve);
     setTimeout(() => resolve(false), ms);
   });
-  function messageSeen() {
-    seen.messages += 1;
-    for (const resolve of messageWaiters.splice(0)) resolve(true);
+  function changed() {
+    seen.changes += 1;
+    for (const resolve of changeWaiters.splice(0)) resolve(true);
   }
 
   let socket = null;
@@ -50,11 +51,11 @@
     socket.onmessage = (event) => {
       if (typeof event.data === 'string') text(JSON.parse(event.data));
       else binary(new Uint8Array(event.data));
-      messageSeen();
+      changed();
     };
     socket.onclose = () => {
       seen.open = false;
-      messageSeen();
+      changed();
       if (state.ended === null) {
         statusLine.textContent = 'The connection to the suite is gone; the last screen stays.';
         statusLine.className = 'ended';
@@ -95,7 +96,7 @@
     picture = pixelsOf(bytes, at, width, height, palette);
     if (litCursor && blinkTimer === null) {
       cursorLit = true;
-      blinkTimer = setInterval(() => { cursorLit = !cursorLit; draw(); }, kBlinkMs);
+      blinkTimer = setInterval(() => { cursorLit = !cursorLit; draw(); changed(); }, kBlinkMs);
     } else if (!litCursor && blinkTimer !== null) {
       clearInterval(blinkTimer);
       blinkTimer = null;
@@ -122,7 +123,7 @@
     document.body.appendChild(link);
     link.click();
     link.remove();
-    seen.screenshots.push(name);
+    seen.screenshots.push({ name, bytes: file.size });
     // The browser has taken the file once the click is handled.
     queueMicrotask(() => URL.revokeObjectURL(link.href));
   }
@@ -136,7 +137,7 @@
     switch (message.t) {
       case 'place': place(message); break;
       case 'keyboard': seen.keyboard = message.has; showStatus(); break;
-      case 'tone': sound(message.parts); break;
+      case 'tone': sound(message.parts, message.late); break;
       case 'status':
         state = { demonstration: message.demonstration, notice: message.notice || '',
                   ended: message.ended === undefined ? null : message.ended };
@@ -205,16 +206,28 @@
     if (audio.state === 'suspended') audio.resume();
   }
 
-  function sound(parts) {
+  // A tone told this late still sounds whole, as in the window: cutting its start would
+  // shorten it for the audio device's own delay.
+  const kLateSlackMs = 150;
+
+  function sound(parts, late) {
     seen.tones.push(parts);
     if (tone) { try { tone.stop(); } catch (e) { /* already over */ } tone = null; }
     if (!audio || parts.length === 0) return;
+    let over = Math.max(0, late - kLateSlackMs);
+    const left = [];
+    for (const [hz, ms] of parts) {
+      if (ms > over) left.push([hz, ms - over]);
+      over = Math.max(0, over - ms);
+    }
+    if (left.length === 0) return;
     const oscillator = audio.createOscillator();
     oscillator.type = 'square';
     const gain = audio.createGain();
+    // A fifth of full scale, as loud as the window's speaker.
     gain.gain.value = 0.2;
     let at = audio.currentTime;
-    for (const [hz, ms] of parts) {
+    for (const [hz, ms] of left) {
       oscillator.frequency.setValueAtTime(hz, at);
       at += ms / 1000;
     }

@@ -15,7 +15,9 @@ namespace pq::test {
 namespace {
 
 // Every answer of the browser comes within this bound on any machine the tests run on.
-constexpr std::chrono::seconds kAnswerBound{30};
+// Every answer of the browser comes within this bound on any machine the tests run on; a page
+// that waits for something waits 30 s at most, and answers after.
+constexpr std::chrono::seconds kAnswerBound{60};
 
 struct UsKey {
   char character;
@@ -120,9 +122,26 @@ nlohmann::json Chromium::call(const std::string& method, const nlohmann::json& p
   const auto deadline = std::chrono::steady_clock::now() + kAnswerBound;
   for (;;) {
     nlohmann::json answer = read_message(deadline);
-    if (!answer.contains("id") || answer["id"] != id) continue;  // an event, or another's
+    if (!answer.contains("id")) {
+      events_.push_back(std::move(answer));
+      continue;
+    }
+    if (answer["id"] != id) continue;
     if (answer.contains("error")) throw std::runtime_error(method + ": " + answer["error"].dump());
     return answer["result"];
+  }
+}
+
+void Chromium::wait_for_event(const std::string& method, const std::string& session) {
+  const auto deadline = std::chrono::steady_clock::now() + kAnswerBound;
+  for (;;) {
+    for (auto event = events_.begin(); event != events_.end(); ++event) {
+      if ((*event)["method"] == method && event->value("sessionId", "") == session) {
+        events_.erase(event);
+        return;
+      }
+    }
+    events_.push_back(read_message(deadline));
   }
 }
 
@@ -146,10 +165,13 @@ nlohmann::json Chromium::read_message(std::chrono::steady_clock::time_point dead
 }
 
 BrowserTab::BrowserTab(Chromium& browser, const std::string& url) : browser_(browser) {
-  target_ = browser_.call("Target.createTarget", {{"url", "about:blank"}})["targetId"];
+  // A window of its own, so that no tab is a hidden one whose timers the browser holds back.
+  target_ = browser_.call("Target.createTarget", {{"url", "about:blank"}, {"newWindow", true}})["targetId"];
   session_ = browser_.call("Target.attachToTarget", {{"targetId", target_}, {"flatten", true}})["sessionId"];
   browser_.call("Page.enable", {}, session_);
   browser_.call("Page.navigate", {{"url", url}}, session_);
+  // The page's script runs before its load event: from then on it takes keys.
+  browser_.wait_for_event("Page.loadEventFired", session_);
 }
 
 BrowserTab::~BrowserTab() {

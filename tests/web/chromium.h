@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +30,8 @@ class Chromium {
   // answer or when no answer comes within the bound.
   nlohmann::json call(const std::string& method, const nlohmann::json& params = nlohmann::json::object(),
                       const std::string& session = {});
+  // Waits for an event of the protocol (one that came during a call counts).
+  void wait_for_event(const std::string& method, const std::string& session);
 
  private:
   nlohmann::json read_message(std::chrono::steady_clock::time_point deadline);
@@ -38,6 +41,7 @@ class Chromium {
   int from_browser_ = -1;
   int next_id_ = 1;
   std::string pending_;
+  std::vector<nlohmann::json> events_;
 };
 
 // One tab, attached to.

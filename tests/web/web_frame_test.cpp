@@ -115,7 +115,7 @@ TEST(PictureMessage, CursorIsThePixelsTheLitCursorChanges) {
   }
 }
 
-TEST(ToneMessage, GivesThePartsOfTheToneStillToSound) {
+TEST(ToneMessage, GivesTheWholeToneAndHowLongAgoItStarted) {
   const int64_t start = 1'000'000'000;
   struct Case {
     const char* what;
@@ -127,17 +127,16 @@ TEST(ToneMessage, GivesThePartsOfTheToneStillToSound) {
   const double tick_ms = kClockTickNs / 1e6;
   const Case cases[] = {
       {"the beep", ToneKind::beep, kBeepNs, 0, {{800, 220.0}}},
-      {"the beep told late", ToneKind::beep, kBeepNs, 100'000'000, {{800, 120.0}}},
-      {"the beep over", ToneKind::beep, kBeepNs, 300'000'000, {}},
+      {"the beep told late", ToneKind::beep, kBeepNs, 100'000'000, {{800, 220.0}}},
       {"the refusal", ToneKind::refusal, 2 * kClockTickNs, 0, {{1000, tick_ms}, {500, tick_ms}}},
-      {"the refusal in its low part", ToneKind::refusal, 2 * kClockTickNs, kClockTickNs + 20'000'000,
-       {{500, tick_ms - 20.0}}},
+      {"a refusal cut short", ToneKind::refusal, kClockTickNs / 2, 0, {{1000, tick_ms / 2}, {500, 0.0}}},
       {"silence", ToneKind::silent, 0, 0, {}},
   };
   for (const Case& c : cases) {
     SpeakerSnapshot speaker{7, c.kind, start, start + c.length_ns};
     const nlohmann::json message = nlohmann::json::parse(tone_message(speaker, start + c.late_ns));
     EXPECT_EQ(message["t"], "tone");
+    EXPECT_NEAR(message["late"].get<double>(), c.late_ns / 1e6, 1e-6) << c.what;
     ASSERT_EQ(message["parts"].size(), c.parts.size()) << c.what;
     for (size_t i = 0; i < c.parts.size(); ++i) {
       EXPECT_EQ(message["parts"][i][0], c.parts[i].first) << c.what;

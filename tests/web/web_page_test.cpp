@@ -3,6 +3,7 @@
 // pixel what the headless monitor dumps for the same keys.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -77,21 +78,29 @@ class WebPage : public ::testing::Test {
     suite_ = std::make_unique<WebSuite>(drive_, arguments);
   }
 
+  // Ends the launcher as a person does with Ctrl+C.
+  void kill_suite_and_wait() {
+    suite_->stop();
+    EXPECT_EQ(suite_->wait(), 128 + SIGINT);
+  }
+
   BrowserTab& open_tab() {
     tabs_.push_back(std::make_unique<BrowserTab>(*browser_, suite_->address()));
+    EXPECT_TRUE(wait_in_page(*tabs_.back(), "window.pixelquilter.open"));
     return *tabs_.back();
   }
 
-  // Waits, message by message, until `condition` (a script expression) holds in the page.
+  // Waits, change by change of the page (a message, the cursor's blink), until `condition` (a
+  // script expression) holds in the page.
   bool wait_in_page(BrowserTab& tab, const std::string& condition) {
     return tab.evaluate(R"((async () => {
         const deadline = Date.now() + )" + std::to_string(kBoundMs) + R"(;
         for (;;) {
-          const seen = window.pixelquilter ? window.pixelquilter.messages : 0;
+          const seen = window.pixelquilter ? window.pixelquilter.changes : 0;
           if (window.pixelquilter && ()" + condition + R"()) return true;
           const left = deadline - Date.now();
           if (left <= 0) return false;
-          if (window.pixelquilter) await window.pixelquilter.waitForMessage(seen, left);
+          if (window.pixelquilter) await window.pixelquilter.waitForChange(seen, left);
           else await new Promise((resolve) => addEventListener('load', resolve, { once: true }));
         }
       })())") == true;
@@ -122,8 +131,8 @@ class WebPage : public ::testing::Test {
 };
 
 TEST_F(WebPage, TypedSessionShowsWhatHeadlessDumps) {
-  // The menu in 80-column text, the editor in the 320-pixel mode, the displayer's list in the
-  // 640-pixel mode and its drawing in the 320-pixel mode.
+  // The menu and the displayer's list in 80-column text, the editor and the displayer's drawing
+  // in the 320-pixel mode, the displayer's list after a drawing in the 640-pixel mode.
   const std::vector<Step> steps = {
       {"", "menu"},
       {"3", "editor"},
@@ -133,6 +142,7 @@ TEST_F(WebPage, TypedSessionShowsWhatHeadlessDumps) {
       {"1", "listing"},
       {"CAT\r", "asked"},
       {"1", "shown"},
+      {" ", "again"},
   };
   const fs::path dumps = headless_dumps(steps);
   start_suite();
@@ -147,6 +157,122 @@ TEST_F(WebPage, TypedSessionShowsWhatHeadlessDumps) {
   if (const char* look = std::getenv("PQ_WEB_LOOK")) {
     std::ofstream(fs::path(look) / "web_page.png", std::ios::binary) << tab.screenshot();
   }
+}
+
+TEST_F(WebPage, RefusesRequestsWithoutTheTokenFromAnotherOriginOrForAnotherPath) {
+  start_suite();
+  const std::string host = suite_->host();
+  const std::string token = suite_->token();
+  const std::string upgrade =
+      "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+  struct Case {
+    const char* what;
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {"the page", "GET /?token=" + token + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n", 200},
+      {"the page without the token", "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n", 403},
+      {"the page with a wrong token", "GET /?token=" + std::string(token.size(), '0') + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n", 403},
+      {"another path", "GET /favicon.ico?token=" + token + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n", 404},
+      {"a file's path", "GET /etc/passwd?token=" + token + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n", 404},
+      {"a rebound name", "GET /?token=" + token + " HTTP/1.1\r\nHost: evil.example\r\n\r\n", 403},
+      {"the socket", "GET /socket?token=" + token + " HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://" + host + "\r\n" + upgrade + "\r\n", 101},
+      {"the socket without the token", "GET /socket HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://" + host + "\r\n" + upgrade + "\r\n", 403},
+      {"the socket from another site", "GET /socket?token=" + token + " HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://evil.example\r\n" + upgrade + "\r\n", 403},
+      {"the socket from no page", "GET /socket?token=" + token + " HTTP/1.1\r\nHost: " + host + "\r\n" + upgrade + "\r\n", 403},
+      {"the socket from a file", "GET /socket?token=" + token + " HTTP/1.1\r\nHost: " + host + "\r\nOrigin: null\r\n" + upgrade + "\r\n", 403},
+      {"a post", "POST /?token=" + token + " HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: 0\r\n\r\n", 405},
+      {"headers beyond reason", "GET /?token=" + token + " HTTP/1.1\r\nHost: " + host + "\r\nX: " + std::string(20000, 'x') + "\r\n\r\n", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(http_status(host, c.request), c.status) << c.what;
+  // The token is said once, in the address, and nowhere else.
+  kill_suite_and_wait();
+  const std::string said = suite_->errors();
+  EXPECT_EQ(said.find(token), said.rfind(token)) << said;
+}
+
+TEST_F(WebPage, ProgramsEndingLeaveTheLastScreenAndSaySo) {
+  const fs::path dumps = headless_dumps({{"", "menu"}, {"4", "gone"}});
+  start_suite();
+  BrowserTab& tab = open_tab();
+  ASSERT_TRUE(shows(tab, frame_of_dump(dumps, "menu")));
+  tab.type("4");
+  ASSERT_TRUE(wait_in_page(tab, "window.pixelquilter.ended === 0"));
+  EXPECT_EQ(suite_->wait(), 0);
+  // The launcher is gone, and the page still shows the programs' last screen.
+  EXPECT_TRUE(shows(tab, frame_of_dump(dumps, "final")));
+  const std::string words = tab.evaluate("document.getElementById('status').textContent");
+  EXPECT_NE(words.find("ended"), std::string::npos) << words;
+  save_screenshot(tab, "ended");
+}
+
+TEST_F(WebPage, NewestTabHasTheKeyboardUntilAnotherTakesIt) {
+  const fs::path dumps = headless_dumps({{"", "menu"}, {"1", "listing"}});
+  start_suite();
+  BrowserTab& first = open_tab();
+  ASSERT_TRUE(wait_in_page(first, "window.pixelquilter.keyboard === true"));
+  BrowserTab& second = open_tab();
+  ASSERT_TRUE(wait_in_page(second, "window.pixelquilter.keyboard === true"));
+  ASSERT_TRUE(wait_in_page(first, "window.pixelquilter.keyboard === false"));
+  EXPECT_EQ(first.evaluate("document.getElementById('take').hidden"), false);
+  // A key in the watching tab goes nowhere; the take after it comes through the same socket,
+  // so once the tab has the keyboard the key before it has been refused.
+  first.type("3");
+  first.evaluate("document.getElementById('take').click()");
+  ASSERT_TRUE(wait_in_page(first, "window.pixelquilter.keyboard === true"));
+  ASSERT_TRUE(wait_in_page(second, "window.pixelquilter.keyboard === false"));
+  first.type("1");
+  EXPECT_TRUE(shows(first, frame_of_dump(dumps, "listing")));
+  EXPECT_TRUE(shows(second, frame_of_dump(dumps, "listing")));
+  // The tab with the keyboard closed: the one left has it.
+  tabs_.erase(tabs_.begin());
+  EXPECT_TRUE(wait_in_page(second, "window.pixelquilter.keyboard === true"));
+}
+
+TEST_F(WebPage, BeepIsToldAtItsPitchAndLength) {
+  start_suite();
+  // The displayer asks for a name only when it lists a poster.
+  std::ofstream(drive_ / "A.PIC") << "*\r\n";
+  BrowserTab& tab = open_tab();
+  // The displayer beeps for Backspace on an empty name.
+  tab.type("1");
+  ASSERT_TRUE(wait_in_page(tab, "window.pixelquilter.pictures > 1"));
+  tab.press("Backspace", "Backspace", 8, "");
+  const bool beeped = wait_in_page(tab, "window.pixelquilter.tones.some((parts) => parts.length > 0)");
+  if (!beeped) save_screenshot(tab, "no-beep");
+  ASSERT_TRUE(beeped) << tab.evaluate("JSON.stringify(window.pixelquilter.tones)");
+  EXPECT_EQ(tab.evaluate("JSON.stringify(window.pixelquilter.tones.find((parts) => parts.length > 0))"),
+            "[[800,220]]");
+}
+
+TEST_F(WebPage, ScreenshotIsSavedDownloadedAndRecorded) {
+  const fs::path record = scratch_ / "record.txt";
+  start_suite({"--record", record.string()});
+  BrowserTab& tab = open_tab();
+  ASSERT_TRUE(wait_in_page(tab, "window.pixelquilter.pictures > 0"));
+  tab.press("F12", "F12", 123, "");
+  ASSERT_TRUE(wait_in_page(tab, "window.pixelquilter.screenshots.length === 1"));
+  EXPECT_EQ(tab.evaluate("window.pixelquilter.screenshots[0].name"), "PQSHOT01.PNG");
+  const fs::path saved = drive_ / "PQSHOT01.PNG";
+  ASSERT_TRUE(fs::exists(saved));
+  EXPECT_EQ(tab.evaluate("window.pixelquilter.screenshots[0].bytes"), fs::file_size(saved));
+  // The PNG the window writes: 1280 x 1000.
+  const std::string png = read_file(saved);
+  ASSERT_GE(png.size(), 24u);
+  const auto be32 = [&](size_t at) {
+    return static_cast<uint8_t>(png[at]) << 24 | static_cast<uint8_t>(png[at + 1]) << 16 |
+           static_cast<uint8_t>(png[at + 2]) << 8 | static_cast<uint8_t>(png[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 1280);
+  EXPECT_EQ(be32(20), 1000);
+  tab.type("3");
+  ASSERT_TRUE(wait_in_page(tab, "window.pixelquilter.pictures > 2"));
+  kill_suite_and_wait();
+  const std::string keys = read_file(record);
+  EXPECT_NE(keys.find("<dump PQSHOT01>"), std::string::npos) << keys;
+  EXPECT_LT(keys.find("<dump PQSHOT01>"), keys.find('3')) << keys;
 }
 
 }  // namespace

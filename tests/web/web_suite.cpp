@@ -130,6 +130,8 @@ WebSuite::~WebSuite() {
   close(errors_fd_);
 }
 
+void WebSuite::stop() { kill(pid_, SIGINT); }
+
 std::string WebSuite::host() const {
   const std::string rest = address_.substr(7);
   return rest.substr(0, rest.find('/'));

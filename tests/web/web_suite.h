@@ -24,6 +24,8 @@ class WebSuite {
   const std::string& address() const { return address_; }  // http://127.0.0.1:PORT/?token=...
   std::string host() const;                                  // 127.0.0.1:PORT
   const std::string& token() const { return token_; }
+  // Tells the launcher to stop, as Ctrl+C in its terminal does.
+  void stop();
   // Waits until the launcher ends; its exit status (within the bound, else -1).
   int wait();
   // What it said on standard error, once it has ended.
