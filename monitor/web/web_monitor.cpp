@@ -26,6 +26,7 @@
 
 #include "machine/monitor_bell.h"
 #include "machine/speaker.h"
+#include "machine/video_modes.h"
 #include "monitor/machine_news.h"
 #include "monitor/web/web_frame.h"
 #include "monitor/web/web_keys.h"
@@ -455,7 +456,7 @@ void WebMonitor::Impl::look(bool every_thing) {
   if (every_thing || generation != shown_generation_) {
     shown_generation_ = generation;
     picture_ = std::make_shared<const std::string>(picture_message(machine_.video));
-    const int width = native_width_of(machine_.video.mode);
+    const int width = dot_width_of(machine_.video.mode);
     if (width != picture_width_) {
       picture_width_ = width;
       for (const auto& tab : tabs_) {

@@ -20,7 +20,7 @@
 #include "machine/code_page_437.h"
 #include "machine/machine.h"
 #include "monitor/typed_text.h"
-#include "tests/e2e/process_run.h"
+#include "tests/support/process_run.h"
 
 namespace pq::test {
 namespace fs = std::filesystem;
