@@ -11,7 +11,7 @@
   const takeButton = document.getElementById('take');
 
   // What the page has done, for whoever looks at it from outside (the tests).
-  const seen = { changes: 0, pictures: 0, tones: [], screenshots: [], keyboard: false, ended: null, open: false };
+  const seen = { changes: 0, pictures: 0, tones: [], screenshots: [], keyboard: false, demonstration: false, ended: null, open: false };
   window.pixelquilter = seen;
   // A promise that settles at the next change after the `after`th (a message, or the cursor's
   // blink), true, or after `ms`, false.
@@ -142,6 +142,7 @@
         state = { demonstration: message.demonstration, notice: message.notice || '',
                   ended: message.ended === undefined ? null : message.ended };
         if (state.notice) showFor(message.ms, () => { state.notice = ''; });
+        seen.demonstration = state.demonstration;
         if (state.ended !== null) { seen.ended = state.ended; stopBlinking(); }
         showStatus();
         break;

@@ -137,7 +137,8 @@ TEST_F(WebPage, TypedSessionShowsWhatHeadlessDumps) {
       {"", "menu"},
       {"3", "editor"},
       {"2333366662222", "drawn"},
-      {"SCAT.PIC\r", "saved"},
+      {"SCAT", "naming"},
+      {".PIC\r", "saved"},
       {"e", "menu_again"},
       {"1", "listing"},
       {"CAT\r", "asked"},
@@ -152,11 +153,12 @@ TEST_F(WebPage, TypedSessionShowsWhatHeadlessDumps) {
     const bool same = shows(tab, frame_of_dump(dumps, step.dump));
     if (!same) save_screenshot(tab, step.dump);
     ASSERT_TRUE(same) << "the page does not show the dump " << step.dump;
+    // PQ_WEB_LOOK=DIR keeps the page as it looked at each step, for a person to see.
+    if (const char* look = std::getenv("PQ_WEB_LOOK")) {
+      std::ofstream(fs::path(look) / (step.dump + ".png"), std::ios::binary) << tab.screenshot();
+    }
   }
   EXPECT_EQ(read_file(drive_ / "CAT.PIC"), read_file(scratch_ / "headless" / "drive" / "CAT.PIC"));
-  if (const char* look = std::getenv("PQ_WEB_LOOK")) {
-    std::ofstream(fs::path(look) / "web_page.png", std::ios::binary) << tab.screenshot();
-  }
 }
 
 TEST_F(WebPage, RefusesRequestsWithoutTheTokenFromAnotherOriginOrForAnotherPath) {
@@ -273,6 +275,19 @@ TEST_F(WebPage, ScreenshotIsSavedDownloadedAndRecorded) {
   const std::string keys = read_file(record);
   EXPECT_NE(keys.find("<dump PQSHOT01>"), std::string::npos) << keys;
   EXPECT_LT(keys.find("<dump PQSHOT01>"), keys.find('3')) << keys;
+}
+
+TEST_F(WebPage, DemonstrationPlaysThenThePersonsKeysAreTaken) {
+  const std::vector<Step> steps = {{"3", "editor"}, {"66", "moved"}};
+  const fs::path dumps = headless_dumps(steps);
+  const fs::path script = scratch_ / "demonstration.txt";
+  std::ofstream(script) << "3";
+  start_suite({"--keys", script.string()});
+  BrowserTab& tab = open_tab();
+  ASSERT_TRUE(shows(tab, frame_of_dump(dumps, "editor")));
+  ASSERT_TRUE(wait_in_page(tab, "window.pixelquilter.demonstration === false"));
+  tab.type("66");
+  EXPECT_TRUE(shows(tab, frame_of_dump(dumps, "moved")));
 }
 
 }  // namespace
