@@ -7,10 +7,12 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "tests/support/process_run.h"
 #include "tests/support/require_setup.h"
 #include "tests/web/chromium.h"
 #include "tests/web/web_suite.h"
@@ -250,6 +252,7 @@ TEST_F(WebPage, BeepIsToldAtItsPitchAndLength) {
 }
 
 TEST_F(WebPage, ScreenshotIsSavedDownloadedAndRecorded) {
+  const fs::path dumps = headless_dumps({{"3", "editor"}});
   const fs::path record = scratch_ / "record.txt";
   start_suite({"--record", record.string()});
   BrowserTab& tab = open_tab();
@@ -270,7 +273,7 @@ TEST_F(WebPage, ScreenshotIsSavedDownloadedAndRecorded) {
   EXPECT_EQ(be32(16), 1280);
   EXPECT_EQ(be32(20), 1000);
   tab.type("3");
-  ASSERT_TRUE(wait_in_page(tab, "window.pixelquilter.pictures > 2"));
+  ASSERT_TRUE(shows(tab, frame_of_dump(dumps, "editor")));
   kill_suite_and_wait();
   const std::string keys = read_file(record);
   EXPECT_NE(keys.find("<dump PQSHOT01>"), std::string::npos) << keys;
@@ -288,6 +291,56 @@ TEST_F(WebPage, DemonstrationPlaysThenThePersonsKeysAreTaken) {
   ASSERT_TRUE(wait_in_page(tab, "window.pixelquilter.demonstration === false"));
   tab.type("66");
   EXPECT_TRUE(shows(tab, frame_of_dump(dumps, "moved")));
+}
+
+TEST_F(WebPage, CtrlBreakIsCtrlPauseOrThePagesButton) {
+  // Ctrl+Break while the poster's name is typed ends the menu with *Break*.
+  std::string errors;
+  const fs::path drive = make_scratch_drive(scratch_ / "headless");
+  const fs::path dumps = scratch_ / "headless" / "dumps";
+  const fs::path script = scratch_ / "headless" / "keys.txt";
+  std::ofstream(script) << "2CAT<dump typed><Break>";
+  ProcessSpec spec;
+  spec.arguments = {PQ_LAUNCHER, "--monitor", "headless", "--dir", drive.string(), "--keys", script.string(),
+                    "--dump", dumps.string()};
+  spec.folder = scratch_;
+  spec.environment = environment_without_display();
+  const ProcessResult headless = run_process(spec);
+  ASSERT_EQ(headless.status, 1) << headless.errors;
+  const NativeFrame typed = frame_of_dump(dumps, "typed");
+  const NativeFrame broken = frame_of_dump(dumps, "final");
+
+  struct Way {
+    const char* what;
+    std::function<void(BrowserTab&)> press_break;
+  };
+  const Way ways[] = {
+      {"Ctrl+Pause", [](BrowserTab& tab) { tab.press("Cancel", "Pause", 19, "", 2); }},
+      {"the page's button", [](BrowserTab& tab) { tab.evaluate("document.getElementById('break').click()"); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    start_suite();
+    BrowserTab& tab = open_tab();
+    tab.type("2CAT");
+    // The break is a flag beside the key buffer: it would overtake keys still waiting there.
+    ASSERT_TRUE(shows(tab, typed));
+    way.press_break(tab);
+    ASSERT_TRUE(wait_in_page(tab, "window.pixelquilter.ended === 1"));
+    EXPECT_TRUE(shows(tab, broken));
+    EXPECT_EQ(suite_->wait(), 1);
+    tabs_.clear();
+    fs::remove_all(scratch_ / "web");
+  }
+}
+
+TEST_F(WebPage, F11SwitchesFullScreenOnAndOff) {
+  start_suite();
+  BrowserTab& tab = open_tab();
+  tab.press("F11", "F11", 122, "");
+  ASSERT_TRUE(wait_in_page(tab, "document.fullscreenElement !== null"));
+  tab.press("F11", "F11", 122, "");
+  EXPECT_TRUE(wait_in_page(tab, "document.fullscreenElement === null"));
 }
 
 }  // namespace
