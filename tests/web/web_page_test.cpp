@@ -163,6 +163,30 @@ TEST_F(WebPage, TypedSessionShowsWhatHeadlessDumps) {
   EXPECT_EQ(read_file(drive_ / "CAT.PIC"), read_file(scratch_ / "headless" / "drive" / "CAT.PIC"));
 }
 
+TEST_F(WebPage, LineInputsCursorBlinksOnThePicture) {
+  // The editor asks for a file name: its cursor is the cell inverted, on and off.
+  const fs::path dumps = headless_dumps({{"3S", "naming"}});
+  NativeFrame dark = frame_of_dump(dumps, "naming");
+  const std::string info = read_file(dumps / "naming.info");
+  const size_t at = info.find("cursor=");
+  ASSERT_NE(at, std::string::npos) << info;
+  const int row = std::stoi(info.substr(at + 7));
+  const int column = std::stoi(info.substr(info.find(',', at) + 1));
+  NativeFrame lit = dark;
+  for (int y = (row - 1) * 8; y < row * 8; ++y) {
+    for (int x = (column - 1) * 8; x < column * 8; ++x) {
+      Rgb& pixel = lit.pixels[static_cast<size_t>(y) * lit.width + x];
+      pixel = pixel == kBlack ? kWhite : kBlack;
+    }
+  }
+  start_suite();
+  BrowserTab& tab = open_tab();
+  tab.type("3S");
+  EXPECT_TRUE(shows(tab, lit));
+  EXPECT_TRUE(shows(tab, dark));
+  EXPECT_TRUE(shows(tab, lit));
+}
+
 TEST_F(WebPage, RefusesRequestsWithoutTheTokenFromAnotherOriginOrForAnotherPath) {
   start_suite();
   const std::string host = suite_->host();
