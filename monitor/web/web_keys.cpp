@@ -2,6 +2,7 @@
 
 #include <SDL_keycode.h>
 
+#include "monitor/pc_keyboard.h"
 #include "monitor/typed_text.h"
 
 namespace pq {
@@ -97,6 +98,26 @@ std::vector<KeyAction> web_key_actions(KeyboardInput& input, const WebKey& key) 
   modifiers.num_lock = key.num_lock;
   const std::string typed = typed_of(key.key);
   return input.key_down(*scancode, keycode_of(typed), modifiers, typed);
+}
+
+std::vector<Keystroke> pasted_keys(std::string_view text) {
+  std::vector<Keystroke> keys;
+  const std::vector<char32_t> characters = decode_utf8(text);
+  for (size_t i = 0; i < characters.size(); ++i) {
+    const char32_t c = characters[i];
+    if (c == U'\r' || c == U'\n') {
+      // CR LF, LF and CR alike end a line.
+      if (c == U'\r' && i + 1 < characters.size() && characters[i + 1] == U'\n') ++i;
+      keys.push_back(keystroke_for_character(13));
+    } else if (c == U'\t') {
+      keys.push_back(keystroke_for_character(9));
+    } else if (c >= 32 && c < 127) {
+      keys.push_back(keystroke_for_character(static_cast<uint8_t>(c)));
+    } else if (std::optional<uint8_t> code = cp437_of_typed_character(c)) {
+      keys.push_back(Keystroke{*code, 0});
+    }
+  }
+  return keys;
 }
 
 }  // namespace pq

@@ -31,4 +31,9 @@ struct WebKey {
 // and the keypad between events, so one per tab).
 std::vector<KeyAction> web_key_actions(KeyboardInput& input, const WebKey& key);
 
+// Text pasted into the page as the keys that type it: a line end is Enter, a character of the
+// US keyboard its key, any other character of code page 437 its code without a scan code (as
+// the BIOS stores a code typed with Alt and the keypad); what has no code is left out.
+std::vector<Keystroke> pasted_keys(std::string_view text);
+
 }  // namespace pq

@@ -44,9 +44,9 @@ namespace websocket = beast::websocket;
 using tcp = net::ip::tcp;
 using json = nlohmann::json;
 
-// A request is a few hundred bytes of headers; the page's messages are keys and sizes.
+// A request is a few hundred bytes of headers; the page's messages are keys, sizes and pastes.
 constexpr size_t kLongestHeaders = 8192;
-constexpr size_t kLongestMessage = 4096;
+constexpr size_t kLongestMessage = 1 << 20;  // a paste of a long poster's worth of keys
 // A tab that does not take what it is sent (a stalled browser) is let go rather than kept
 // growing; the pictures queued for it are replaced by the newest meanwhile.
 constexpr size_t kLongestQueue = 64;
@@ -608,6 +608,10 @@ void WebMonitor::Impl::message_from(Tab& tab, const std::string& text) {
     key.num_lock = flag("num");
     if (key.down && flag("repeat") && (key.code == "F11" || key.code == "F12")) return;
     apply(tab, web_key_actions(tab.keys(), key));
+  } else if (kind == "paste") {
+    // Keys that arrive together wait for the program where the ring is full, in their order.
+    const std::vector<Keystroke> keys = pasted_keys(text_of("text"));
+    if (!keys.empty()) session_->put_keys(keys);
   } else if (kind == "break") {
     session_->press_break();
   } else if (kind == "blur") {
@@ -616,15 +620,28 @@ void WebMonitor::Impl::message_from(Tab& tab, const std::string& text) {
 }
 
 void WebMonitor::Impl::apply(Tab& tab, const std::vector<KeyAction>& actions) {
+  // The keystrokes of one key event (a dead key's accent and the character) go in together.
+  std::vector<Keystroke> keys;
+  const auto put_keys = [&] {
+    if (keys.size() == 1) session_->put_key(keys.front());
+    else if (!keys.empty()) session_->put_keys(keys);
+    keys.clear();
+  };
   for (const KeyAction& action : actions) {
+    if (action.kind == KeyAction::Kind::keystroke) {
+      keys.push_back(action.keystroke);
+      continue;
+    }
+    put_keys();
     switch (action.kind) {
-      case KeyAction::Kind::keystroke: session_->put_key(action.keystroke); break;
+      case KeyAction::Kind::keystroke: break;
       case KeyAction::Kind::press_break: session_->press_break(); break;
       // The page switches full screen itself: only a page may ask its browser for it.
       case KeyAction::Kind::toggle_full_screen: break;
       case KeyAction::Kind::screenshot: take_screenshot(tab); break;
     }
   }
+  put_keys();
 }
 
 void WebMonitor::Impl::take_screenshot(Tab& tab) {

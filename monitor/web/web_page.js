@@ -264,6 +264,12 @@
     // Letting go of Alt ends a code typed with Alt and the keypad.
     if (event.code === 'AltLeft' || event.code === 'AltRight') send(keyMessage(event, false));
   }, true);
+  // A paste is typed as its keys, together, so none is lost where the PC's ring is full.
+  document.addEventListener('paste', (event) => {
+    event.preventDefault();
+    const pasted = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+    if (pasted) send({ t: 'paste', text: pasted.slice(0, 200000) });
+  });
   window.addEventListener('blur', () => send({ t: 'blur' }));
   window.addEventListener('resize', sendSize);
   document.addEventListener('fullscreenchange', sendSize);

@@ -112,5 +112,28 @@ TEST(WebKeys, LettingGoOfOtherKeysGivesNothing) {
   EXPECT_TRUE(web_key_actions(input, up).empty());
 }
 
+TEST(PastedKeys, AreTheKeysThatTypeTheText) {
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<std::pair<int, int>> keys;  // code, scan
+  };
+  const Case cases[] = {
+      {"letters and digits", "aZ3", {{'a', 30}, {'Z', 44}, {'3', 4}}},
+      {"a line end", "a\nb", {{'a', 30}, {13, 28}, {'b', 48}}},
+      {"CR LF is one line end", "a\r\nb", {{'a', 30}, {13, 28}, {'b', 48}}},
+      {"CR alone too", "a\rb", {{'a', 30}, {13, 28}, {'b', 48}}},
+      {"a tab", "\t", {{9, 15}}},
+      {"a character of code page 437", "é░", {{130, 0}, {176, 0}}},
+      {"what has no code is left out", "aあb", {{'a', 30}, {'b', 48}}},
+      {"nothing", "", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<int, int>> keys;
+    for (Keystroke key : pasted_keys(c.text)) keys.push_back({key.code, key.scan});
+    EXPECT_EQ(keys, c.keys) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace pq

@@ -67,7 +67,10 @@ class WebPage : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (HasFailure() && suite_) std::cerr << "the launcher said:\n" << suite_->errors();
+    if (HasFailure() && suite_) {
+      suite_->stop();
+      std::cerr << "the launcher said:\n" << suite_->errors();
+    }
     tabs_.clear();
     browser_.reset();
     suite_.reset();
@@ -185,6 +188,22 @@ TEST_F(WebPage, LineInputsCursorBlinksOnThePicture) {
   EXPECT_TRUE(shows(tab, lit));
   EXPECT_TRUE(shows(tab, dark));
   EXPECT_TRUE(shows(tab, lit));
+}
+
+TEST_F(WebPage, APasteIsTypedWholeAndInOrder) {
+  // Twice as many keys as the PC's ring holds, all at once: none is lost.
+  const std::string moves = "222222222233333333336666666666444";
+  const fs::path dumps = headless_dumps({{"3", "editor"}, {moves, "drawn"}});
+  start_suite();
+  BrowserTab& tab = open_tab();
+  tab.type("3");
+  ASSERT_TRUE(shows(tab, frame_of_dump(dumps, "editor")));
+  tab.evaluate(R"((() => {
+      const data = new DataTransfer();
+      data.setData('text/plain', ')" + moves + R"(');
+      document.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data }));
+    })())");
+  EXPECT_TRUE(shows(tab, frame_of_dump(dumps, "drawn")));
 }
 
 TEST_F(WebPage, RefusesRequestsWithoutTheTokenFromAnotherOriginOrForAnotherPath) {
