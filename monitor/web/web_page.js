@@ -184,6 +184,9 @@
     }
     statusLine.textContent = words;
     takeButton.hidden = seen.keyboard || state.ended !== null;
+    // Once the programs have ended, the launcher is gone: nothing is left to break or to shoot.
+    document.getElementById('break').hidden = state.ended !== null;
+    document.getElementById('shot').hidden = state.ended !== null;
   }
 
   function place(where) {

@@ -115,6 +115,13 @@ class WebPage : public ::testing::Test {
     return wait_in_page(tab, std::string(kCanvasPixels) + " === '" + canvas_form(frame) + "'");
   }
 
+  // PQ_WEB_LOOK=DIR keeps the page as it looked at this point, for a person to see.
+  static void look(BrowserTab& tab, const std::string& name) {
+    if (const char* folder = std::getenv("PQ_WEB_LOOK")) {
+      std::ofstream(fs::path(folder) / (name + ".png"), std::ios::binary) << tab.screenshot();
+    }
+  }
+
   void save_screenshot(BrowserTab& tab, const std::string& name) {
     std::ofstream(scratch_ / (name + ".png"), std::ios::binary) << tab.screenshot();
   }
@@ -158,10 +165,7 @@ TEST_F(WebPage, TypedSessionShowsWhatHeadlessDumps) {
     const bool same = shows(tab, frame_of_dump(dumps, step.dump));
     if (!same) save_screenshot(tab, step.dump);
     ASSERT_TRUE(same) << "the page does not show the dump " << step.dump;
-    // PQ_WEB_LOOK=DIR keeps the page as it looked at each step, for a person to see.
-    if (const char* look = std::getenv("PQ_WEB_LOOK")) {
-      std::ofstream(fs::path(look) / (step.dump + ".png"), std::ios::binary) << tab.screenshot();
-    }
+    look(tab, step.dump);
   }
   EXPECT_EQ(read_file(drive_ / "CAT.PIC"), read_file(scratch_ / "headless" / "drive" / "CAT.PIC"));
 }
@@ -252,7 +256,7 @@ TEST_F(WebPage, ProgramsEndingLeaveTheLastScreenAndSaySo) {
   EXPECT_TRUE(shows(tab, frame_of_dump(dumps, "final")));
   const std::string words = tab.evaluate("document.getElementById('status').textContent");
   EXPECT_NE(words.find("ended"), std::string::npos) << words;
-  save_screenshot(tab, "ended");
+  look(tab, "ended");
 }
 
 TEST_F(WebPage, NewestTabHasTheKeyboardUntilAnotherTakesIt) {
@@ -264,6 +268,7 @@ TEST_F(WebPage, NewestTabHasTheKeyboardUntilAnotherTakesIt) {
   ASSERT_TRUE(wait_in_page(second, "window.pixelquilter.keyboard === true"));
   ASSERT_TRUE(wait_in_page(first, "window.pixelquilter.keyboard === false"));
   EXPECT_EQ(first.evaluate("document.getElementById('take').hidden"), false);
+  look(first, "watching");
   // A key in the watching tab goes nowhere; the take after it comes through the same socket,
   // so once the tab has the keyboard the key before it has been refused.
   first.type("3");
