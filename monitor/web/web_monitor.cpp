@@ -21,7 +21,6 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "machine/monitor_bell.h"
@@ -72,6 +71,12 @@ std::string url_host(const ListenAddress& address) {
   return address.host;
 }
 
+// A message's text. A notice or a path may hold bytes that are no UTF-8 (a folder's name is
+// any bytes); they are shown as U+FFFD rather than ending the server with an exception.
+std::string text_of(const json& message) {
+  return message.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 struct Outgoing {
   std::shared_ptr<const std::string> data;
   bool binary = false;
@@ -113,7 +118,6 @@ class WebMonitor::Impl {
   void tell_keyboard();
   void send_all(const std::shared_ptr<const std::string>& data, bool binary, bool picture = false);
   std::string hello_for(const Tab& tab) const;
-  std::string notice_now() const;
   std::string status_message() const;
 
   MachineState& machine_;
@@ -481,12 +485,6 @@ void WebMonitor::Impl::look(bool every_thing) {
   }
 }
 
-std::string WebMonitor::Impl::notice_now() const {
-  if (!options_.notices) return {};
-  const std::optional<NoticeBoard::Notice> notice = options_.notices->showing(now_ns());
-  return notice ? notice->text : std::string{};
-}
-
 std::string WebMonitor::Impl::status_message() const {
   json message{{"t", "status"}, {"demonstration", session_->demonstrating()}};
   if (options_.notices) {
@@ -496,7 +494,7 @@ std::string WebMonitor::Impl::status_message() const {
     }
   }
   if (status_) message["ended"] = *status_;
-  return message.dump();
+  return text_of(message);
 }
 
 void WebMonitor::Impl::chain_ended() {
@@ -553,12 +551,12 @@ void WebMonitor::Impl::remove_tab(const Tab* tab) {
 }
 
 std::string WebMonitor::Impl::hello_for(const Tab& tab) const {
-  return json{{"t", "hello"}, {"tab", tab.id()}}.dump();
+  return text_of(json{{"t", "hello"}, {"tab", tab.id()}});
 }
 
 void WebMonitor::Impl::tell_keyboard() {
   for (const auto& tab : tabs_) {
-    tab->send_text(json{{"t", "keyboard"}, {"has", tab->id() == keyboard_tab_}}.dump());
+    tab->send_text(text_of(json{{"t", "keyboard"}, {"has", tab->id() == keyboard_tab_}}));
   }
 }
 
@@ -658,7 +656,7 @@ void WebMonitor::Impl::take_screenshot(Tab& tab) {
   } else {
     notice["text"] = "no screenshot: " + result.error;
   }
-  tab.send_text(notice.dump());
+  tab.send_text(text_of(notice));
 }
 
 WebMonitor::WebMonitor(MachineState& machine, WebOptions options)

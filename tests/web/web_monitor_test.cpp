@@ -109,6 +109,12 @@ TEST(WebMonitor, TabsAreToldOfNoticesAndOfTheProgramsEnd) {
   EXPECT_EQ(told["notice"], "printed on the default queue");
   EXPECT_GT(told["ms"].get<int64_t>(), 0);
   EXPECT_LE(told["ms"].get<int64_t>(), kHourNs / 1'000'000);
+  // A folder's name is any bytes: what is no UTF-8 shows as U+FFFD, and the server goes on.
+  notices.post("printed to /tmp/\xff\xfe/LPT1.TXT", machine.get(), kHourNs);
+  told = tab.next("status");
+  while (!told.is_null() && told.value("notice", "") == "printed on the default queue") told = tab.next("status");
+  ASSERT_FALSE(told.is_null());
+  EXPECT_EQ(told["notice"], "printed to /tmp/\uFFFD\uFFFD/LPT1.TXT");
 
   kill(chain.pid(), SIGKILL);
   nlohmann::json ended = tab.next("status");
