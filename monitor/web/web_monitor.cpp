@@ -388,7 +388,17 @@ int WebMonitor::Impl::run(ProgramChain& chain) {
   watch_signals();
   start_watcher();
   session_->start();
-  io_.run();
+  // A fault in what one tab sent must not end the person's programs with the launcher: it is
+  // told, and the loop goes on with everything else.
+  for (;;) {
+    try {
+      io_.run();
+      break;
+    } catch (const std::exception& fault) {
+      std::fprintf(options_.messages, "pixelquilter: the web monitor went on after a fault: %s\n", fault.what());
+      std::fflush(options_.messages);
+    }
+  }
   session_->stop();
   stop_watcher();
   if (!status_) status_ = chain.ended();
