@@ -51,9 +51,6 @@ class TestTab {
     const std::string token = address.substr(address.find("token=") + 6);
     tcp::resolver resolver(io_);
     net::connect(socket_.next_layer(), resolver.resolve("127.0.0.1", port));
-    // Every read below ends within this bound, a message or not.
-    timeval bound{30, 0};
-    setsockopt(socket_.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
     socket_.set_option(websocket::stream_base::decorator([host](websocket::request_type& request) {
       request.set(beast::http::field::origin, "http://" + host);
     }));
@@ -63,12 +60,11 @@ class TestTab {
   // The next text message of kind `kind`, skipping the others; null when none came.
   nlohmann::json next(const std::string& kind) {
     for (;;) {
-      beast::flat_buffer buffer;
       beast::error_code error;
-      socket_.read(buffer, error);
-      if (error) return nullptr;
+      const std::optional<std::string> text = read(error);
+      if (!text) return nullptr;
       if (socket_.got_binary()) continue;
-      nlohmann::json message = nlohmann::json::parse(beast::buffers_to_string(buffer.data()));
+      nlohmann::json message = nlohmann::json::parse(*text);
       if (message["t"] == kind) return message;
     }
   }
@@ -76,14 +72,35 @@ class TestTab {
   // Whether the server closed the socket, reading what came before.
   bool closed() {
     for (;;) {
-      beast::flat_buffer buffer;
       beast::error_code error;
-      socket_.read(buffer, error);
-      if (error) return error == websocket::error::closed;
+      if (!read(error)) return error == websocket::error::closed;
     }
   }
 
  private:
+  // One message, or nothing (with `error`) when the socket failed or none came within the
+  // bound: the read runs on the test's own loop for at most that long.
+  std::optional<std::string> read(beast::error_code& error) {
+    beast::flat_buffer buffer;
+    bool done = false;
+    socket_.async_read(buffer, [&](beast::error_code failed, size_t) {
+      error = failed;
+      done = true;
+    });
+    io_.restart();
+    io_.run_for(std::chrono::seconds(30));
+    if (!done) {
+      beast::error_code ignored;
+      socket_.next_layer().close(ignored);
+      io_.restart();
+      io_.run();
+      error = net::error::timed_out;
+      return std::nullopt;
+    }
+    if (error) return std::nullopt;
+    return beast::buffers_to_string(buffer.data());
+  }
+
   net::io_context io_;
   websocket::stream<tcp::socket> socket_{io_};
 };
