@@ -15,7 +15,8 @@ cd "$here"
 # What building and running the suite needs: a compiler and CMake, SDL2 and libpng for the
 # window, ncursesw for the terminal, libjpeg (libjpeg-turbo) for pixelquilter-convert; the glyphs
 # are read at build time from Debian's console fonts. LPT1 on the system's print queue goes
-# through CUPS's lp; PDF printouts are drawn with cairo in DejaVu Sans Mono.
+# through CUPS's lp; PDF printouts are drawn with cairo in DejaVu Sans Mono; the web monitor serves
+# its page with Boost.Beast (header-only) and reads the page's messages with nlohmann-json.
 suite_packages=(
   g++ cmake make pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libjpeg-dev
@@ -23,13 +24,14 @@ suite_packages=(
   console-setup-linux console-data
   cups-client
   libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
+  libboost-dev nlohmann-json3-dev
 )
 # The tests and benchmarks on top: GoogleTest and Google Benchmark; the window's tests run under
 # Xvfb with xdotool typing into it (XGetImage reads it back), the window's key benchmark presses
 # keys through XTEST; the terminal's tests run it in tmux; the printing tests run a cupsd of their
 # own, with cups-filters' text filter and generic PDF printer driver, and read the PDFs back with
 # poppler's pdftotext; the tests of a failing disk serve one through FUSE; the fuzzers are built
-# with clang and its libFuzzer runtime.
+# with clang and its libFuzzer runtime; the web monitor's tests open its page in headless Chromium.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool libx11-dev libxtst-dev
@@ -37,6 +39,7 @@ test_packages=(
   cups-daemon cups-filters poppler-utils
   libfuse3-dev
   clang "libclang-rt-dev|libclang-rt-14-dev"
+  chromium
 )
 # The Debian package: CPack takes its dependencies from dpkg-shlibdeps (dpkg-dev, with file); its
 # test checks it with lintian, the desktop entry with desktop-file-validate and the man pages with

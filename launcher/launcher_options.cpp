@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "monitor/terminal/terminal_status.h"
+#include "monitor/web/web_access.h"
 #include "monitor/window/break_chord.h"
 
 namespace pq {
@@ -72,7 +73,10 @@ class OptionReader {
       return UsageError{"--overwrite-record goes with --record FILE"};
     }
     if (options_.record && options_.monitor == MonitorKind::headless) {
-      return UsageError{"--record is for the window and the terminal monitor: the headless monitor types only its script"};
+      return UsageError{"--record is for the window, the terminal and the web monitor: the headless monitor types only its script"};
+    }
+    if (options_.listen && options_.monitor != MonitorKind::web) {
+      return UsageError{"--listen is for the web monitor only: pixelquilter --monitor web --listen ADDRESS:PORT"};
     }
     return options_;
   }
@@ -95,7 +99,7 @@ class OptionReader {
     }
     if (name == "--dir" || name == "--monitor" || name == "--keys" || name == "--dump" ||
         name == "--timeout" || name == "--printer" || name == "--printer-fault" ||
-        name == "--record") {
+        name == "--record" || name == "--listen") {
       std::optional<std::string> value = inline_value ? inline_value : next_value(name);
       if (value) valued(name, *value);
       return;
@@ -130,10 +134,17 @@ class OptionReader {
       options_.dump = value;
     } else if (name == "--record") {
       options_.record = value;
+    } else if (name == "--listen") {
+      std::string why;
+      if (listen_address_of(value, &why)) {
+        options_.listen = value;
+      } else {
+        error_ = UsageError{why};
+      }
     } else if (name == "--monitor") {
       options_.monitor = monitor_kind_named(value);
       if (!options_.monitor) {
-        error_ = UsageError{"--monitor is window, terminal or headless, not \"" + value + "\""};
+        error_ = UsageError{"--monitor is window, terminal, web or headless, not \"" + value + "\""};
       }
     } else if (name == "--printer") {
       options_.printer = printer_choice_named(value);
@@ -179,6 +190,7 @@ std::optional<MonitorKind> monitor_kind_named(const std::string& name) {
   if (name == "window") return MonitorKind::window;
   if (name == "terminal") return MonitorKind::terminal;
   if (name == "headless") return MonitorKind::headless;
+  if (name == "web") return MonitorKind::web;
   return std::nullopt;
 }
 
@@ -187,6 +199,7 @@ const char* name_of(MonitorKind kind) {
     case MonitorKind::window: return "window";
     case MonitorKind::terminal: return "terminal";
     case MonitorKind::headless: return "headless";
+    case MonitorKind::web: return "web";
   }
   return "?";
 }
@@ -213,9 +226,15 @@ Options:
                     than C, which is the drive folder); may be given for several letters.
                     The programs reach a file there as L:NAME.EXT; a letter with no drive
                     is "Disk not Ready".
-  --monitor KIND    how the machine is shown: window, terminal or headless. By default a
-                    window where a display can be opened, else the terminal when standard
-                    output is one; the headless monitor only when asked for.
+  --monitor KIND    how the machine is shown: window, terminal, web or headless. By default
+                    a window where a display can be opened, else the terminal when standard
+                    output is one; the web monitor and the headless monitor only when asked
+                    for. web serves the suite to a browser: the launcher prints the address
+                    to open, with a secret token in it.
+  --listen ADDRESS:PORT
+                    web: where the page is served, 127.0.0.1 and a free port by default. An
+                    address other machines reach (0.0.0.0:PORT) is allowed, with a warning:
+                    nothing on the way is encrypted.
   --keys FILE       the key script to type (- for standard input). Headless it is typed as
                     fast as the programs take it; in the window and the terminal it plays
                     as a demonstration, one key at a time, and your own keys are taken once
@@ -225,7 +244,7 @@ Options:
   --timeout SECONDS headless: the longest run, 30 by default; then the programs and what
                     they started are ended (SIGKILL a second after SIGTERM) with exit
                     status 124
-  --record FILE     window and terminal: writes every key typed into FILE as a key script,
+  --record FILE     window, terminal and web: writes every key typed into FILE as a key script,
                     as it is typed, with <dump NAME> wherever a screenshot (F12 in the
                     window, PQSHOT01 ...) or a dump ()" + std::string(kTerminalDumpKey) + R"( in the terminal, shot01 ...)
                     was taken; pixelquilter --keys FILE --dump DIR plays it again headless.
@@ -277,6 +296,13 @@ dots of several pixels (in 24 rows blank rows are left out). The status line nam
 Escape and the key at once, as terminals send it. )" + std::string(kTerminalBreakKey) + R"( is Ctrl+Break, )" +
          std::string(kTerminalLeaveKey) + R"( ends the programs and leaves,
 )" + std::string(kTerminalDumpKey) + R"( marks a dump. The beep is the terminal's bell.
+
+In the browser (--monitor web): the keys are the window's; Ctrl+Break is Ctrl+Pause or the
+page's button, F11 full screen, F12 or the button a screenshot, saved in the drive folder and
+downloaded. Several tabs may watch; the newest has the keyboard until another takes it with
+its button. The launcher serves until the programs end or it is stopped (Ctrl+C), which ends
+the programs. Over SSH: ssh -L 8080:127.0.0.1:PORT HOST, then open the printed address with
+8080 for PORT.
 
 Exit status: 0 when the key script was played out or the programs ended with 0; the programs'
 own status when they ended otherwise; 124 on the timeout; 3 when a screen dump could not be

@@ -12,7 +12,7 @@
 
 namespace pq {
 
-enum class MonitorKind { window, terminal, headless };
+enum class MonitorKind { window, terminal, headless, web };
 
 struct LauncherOptions {
   std::string program = "PQMENU.EXE";  // DOS name of the first program
@@ -23,8 +23,9 @@ struct LauncherOptions {
   std::optional<std::string> keys;
   std::optional<std::string> dump;     // the dump folder
   std::optional<std::chrono::milliseconds> timeout;  // headless; 30 s when not given
-  std::optional<std::string> record;   // window and terminal: the key script the session writes
+  std::optional<std::string> record;   // window, terminal and web: the key script the session writes
   bool overwrite_record = false;       // the record may replace a file that is there
+  std::optional<std::string> listen;   // web: ADDRESS:PORT, checked; none: 127.0.0.1 and a free port
   std::optional<PrinterChoice> printer;  // none: the default queue if there is one, else a file
   std::optional<PrinterFaultChoice> printer_fault;
   // --drive LETTER=DIR: further drives of the virtual disk by upper-case letter (not C:, which

@@ -6,6 +6,7 @@
 #include "monitor/headless/headless_monitor.h"
 #ifdef PQ_WITH_WINDOW_AND_TERMINAL
 #include "monitor/terminal/terminal_monitor.h"
+#include "monitor/web/web_monitor.h"
 #include "monitor/window/window_monitor.h"
 #endif
 
@@ -83,6 +84,23 @@ std::unique_ptr<Monitor> make_terminal(const LauncherOptions& options, MachineSt
     return nullptr;
   }
 }
+
+std::unique_ptr<Monitor> make_web(const LauncherOptions& options, const std::filesystem::path& drive,
+                                  MachineState& machine, const NoticeBoard* notices, std::string* error,
+                                  std::shared_ptr<KeyRecorder>* record) {
+  WebOptions settings;
+  if (options.listen) settings.listen = *listen_address_of(*options.listen, error);
+  settings.drive_folder = drive.string();
+  settings.notices = notices;
+  settings.session = make_session(options, machine, error, record);
+  if (!settings.session) return nullptr;
+  try {
+    return std::make_unique<WebMonitor>(machine, std::move(settings));
+  } catch (const WebUnavailable& unavailable) {
+    *error = unavailable.what();
+    return nullptr;
+  }
+}
 #else
 // The headless launcher hands every start that may want these to the one that has them.
 std::unique_ptr<Monitor> make_window(const LauncherOptions&, const std::filesystem::path&,
@@ -95,6 +113,12 @@ std::unique_ptr<Monitor> make_window(const LauncherOptions&, const std::filesyst
 std::unique_ptr<Monitor> make_terminal(const LauncherOptions&, MachineState&, const NoticeBoard*,
                                        std::string* error, std::shared_ptr<KeyRecorder>*) {
   *error = "cannot show the suite in the terminal: this launcher has only the headless monitor";
+  return nullptr;
+}
+
+std::unique_ptr<Monitor> make_web(const LauncherOptions&, const std::filesystem::path&, MachineState&,
+                                  const NoticeBoard*, std::string* error, std::shared_ptr<KeyRecorder>*) {
+  *error = "cannot serve the suite to a browser: this launcher has only the headless monitor";
   return nullptr;
 }
 #endif
@@ -132,6 +156,7 @@ std::unique_ptr<Monitor> make_monitor(MonitorKind kind, const LauncherOptions& o
     case MonitorKind::headless: return make_headless(options, machine, error);
     case MonitorKind::window: return make_window(options, drive, machine, notices, error, record);
     case MonitorKind::terminal: return make_terminal(options, machine, notices, error, record);
+    case MonitorKind::web: return make_web(options, drive, machine, notices, error, record);
   }
   *error = "no such monitor";
   return nullptr;

@@ -62,6 +62,8 @@ TEST(LauncherOptions, AScriptAndDumpsGoWithEveryMonitorAndARecordWithAPersonsOnl
       {{"--record", "r.txt"}, MonitorKind::window},
       {{"--record", "r.txt", "--keys", "k.txt", "--dump", "out"}, MonitorKind::window},
       {{"--monitor", "terminal", "--record=r.txt"}, MonitorKind::terminal},
+      {{"--monitor", "web", "--record", "r.txt", "--keys", "k.txt"}, MonitorKind::web},
+      {{"--monitor=web", "--listen=0.0.0.0:8080"}, MonitorKind::web},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(choose_monitor(options_of(c.arguments), HostDisplay{true, true}), c.chosen)
@@ -80,6 +82,9 @@ TEST(LauncherOptions, ReadsTheSmallerThings) {
   EXPECT_TRUE(options_of({"--version"}).version);
   EXPECT_EQ(options_of({"--monitor", "window"}).monitor, MonitorKind::window);
   EXPECT_EQ(options_of({"--monitor", "terminal"}).monitor, MonitorKind::terminal);
+  EXPECT_EQ(options_of({"--monitor", "web"}).monitor, MonitorKind::web);
+  EXPECT_EQ(options_of({"--monitor", "web", "--listen", "[::1]:0"}).listen, "[::1]:0");
+  EXPECT_FALSE(options_of({"--monitor", "web"}).listen) << "127.0.0.1 and a free port";
   EXPECT_EQ(options_of({"--timeout", "30"}).timeout, 30s);
   EXPECT_EQ(options_of({"--timeout", "0.0001"}).timeout, 1ms) << "never rounded down to none";
 }
@@ -163,7 +168,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"-x"}, "unknown option -x"},
                       BadCase{{"--dir"}, "--dir needs a value"},
                       BadCase{{"--dir="}, "--dir needs a value"},
-                      BadCase{{"--monitor", "sdl"}, "window, terminal or headless"},
+                      BadCase{{"--monitor", "sdl"}, "window, terminal, web or headless"},
+                      BadCase{{"--listen", "127.0.0.1:8080"}, "--listen is for the web monitor only"},
+                      BadCase{{"--monitor", "window", "--listen", "127.0.0.1:8080"}, "--listen is for the web monitor only"},
+                      BadCase{{"--monitor", "web", "--listen", "localhost:8080"}, "numeric IP address"},
+                      BadCase{{"--monitor", "web", "--listen", "127.0.0.1"}, "ADDRESS:PORT"},
+                      BadCase{{"--monitor", "web", "--listen", "127.0.0.1:99999"}, "port from 0 to 65535"},
+                      BadCase{{"--monitor", "web", "--listen"}, "--listen needs a value"},
+                      BadCase{{"--monitor", "web", "--timeout", "5"}, "headless monitor only"},
                       BadCase{{"--timeout", "0"}, "--timeout"},
                       BadCase{{"--timeout", "-1"}, "--timeout"},
                       BadCase{{"--timeout", "1e3"}, "--timeout"},
@@ -182,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--monitor", "window", "--timeout", "5"}, "headless monitor only"},
                       BadCase{{"--timeout", "5", "--monitor=terminal"}, "headless monitor only"},
                       BadCase{{"--record", "r.txt", "--timeout", "5"}, "headless monitor only"},
-                      BadCase{{"--monitor", "headless", "--record", "r.txt"}, "--record is for the window and the terminal"},
+                      BadCase{{"--monitor", "headless", "--record", "r.txt"}, "--record is for the window, the terminal and the web monitor"},
                       BadCase{{"--record"}, "--record needs a value"},
                       BadCase{{"--overwrite-record"}, "--overwrite-record goes with --record FILE"},
                       BadCase{{"--record", "r.txt", "--overwrite-record=yes"}, "takes no value"},

@@ -23,7 +23,8 @@ declare -A allowed=(
   [monitor/session]="monitor/headless monitor machine"
   [monitor/window]="monitor/session monitor/headless monitor machine"
   [monitor/terminal]="monitor/session monitor/headless monitor machine"
-  [launcher]="monitor/window monitor/terminal monitor/session monitor/headless monitor host machine"
+  [monitor/web]="monitor/window monitor/session monitor/headless monitor machine"
+  [launcher]="monitor/web monitor/window monitor/terminal monitor/session monitor/headless monitor host machine"
   [tools]="convert monitor machine"
 )
 
