@@ -516,7 +516,7 @@ TEST_F(LauncherWindowTest, TheMenuInTheWindowIsTheMachinesScreen) {
 // The window shows the suite's own icon in the task bar, the one of the desktop entry.
 TEST_F(LauncherWindowTest, TheWindowHasTheSuitesIcon) {
   fs::create_symlink(PQ_MENU_EXE, drive_ / "PQMENU.EXE");
-  Child launcher = spawn({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string()}, window_environment());
+  Child launcher = spawn_kept({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string()}, window_environment());
   close(launcher.output);
   launcher_pid_ = launcher.pid;
   ASSERT_TRUE(window_appears());
@@ -540,8 +540,8 @@ TEST_F(LauncherWindowTest, TheWindowHasTheSuitesIcon) {
 // where, while the window keeps the editor's last screen.
 TEST_F(LauncherWindowTest, TheTitleSaysWhereARescuedDrawingWent) {
   fs::create_symlink(PQ_EDIT_EXE, drive_ / "PQEDIT.EXE");
-  Child launcher = spawn({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "PQEDIT.EXE"},
-                         window_environment());
+  Child launcher = spawn_kept({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "PQEDIT.EXE"},
+                              window_environment());
   close(launcher.output);
   launcher_pid_ = launcher.pid;
   ASSERT_TRUE(window_appears());
