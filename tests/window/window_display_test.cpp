@@ -536,6 +536,33 @@ TEST_F(LauncherWindowTest, TheWindowHasTheSuitesIcon) {
   leave_through_the_menu();
 }
 
+// On a desktop without a session bus the window starts none: libdbus would otherwise fork
+// dbus-launch from the launcher, whose other threads are running by then (a child forked while
+// one of them held the allocator's lock hung before its exec, and no window ever came), and
+// leave a bus daemon behind. A dbus-launch first on the path tells whether anyone ran it.
+TEST_F(LauncherWindowTest, WithoutASessionBusTheWindowStartsNone) {
+  fs::create_symlink(PQ_MENU_EXE, drive_ / "PQMENU.EXE");
+  const fs::path tools = drive_.parent_path() / ("pq_window_tools_" + std::to_string(getpid()));
+  const fs::path ran = tools / "dbus-launch-ran";
+  fs::create_directories(tools);
+  {
+    std::ofstream script(tools / "dbus-launch");
+    script << "#!/bin/sh\ntouch '" << ran.string() << "'\nexit 1\n";
+  }
+  fs::permissions(tools / "dbus-launch", fs::perms::owner_all);
+  std::vector<std::string> environment = window_environment();
+  const char* path = std::getenv("PATH");
+  environment.insert(environment.end(), {"PATH=" + tools.string() + ":" + (path ? path : "/usr/bin:/bin"),
+                                         "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="});
+  Child launcher = spawn_kept({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string()}, environment);
+  close(launcher.output);
+  launcher_pid_ = launcher.pid;
+  ASSERT_TRUE(window_appears());
+  leave_through_the_menu();
+  EXPECT_FALSE(fs::exists(ran)) << "the window ran dbus-launch to start a session bus";
+  fs::remove_all(tools);
+}
+
 // The editor ended by a name typed wrong at L keeps its drawing, and the window's title says
 // where, while the window keeps the editor's last screen.
 TEST_F(LauncherWindowTest, TheTitleSaysWhereARescuedDrawingWent) {
