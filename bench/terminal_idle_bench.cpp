@@ -32,8 +32,6 @@ using Clock = std::chrono::steady_clock;
 using namespace pq::bench;
 
 constexpr const char* kFigures = "idle in a terminal: CPU, wake-ups";
-constexpr int kSamples = 5;
-constexpr auto kSample = 2s;
 
 // What a shell command prints; the paths in it are the benchmark's own.
 std::string output_of(const std::string& command) {
@@ -87,6 +85,6 @@ int main(int argc, char** argv) {
   setenv("LC_ALL", "C.UTF-8", 1);
   const SuiteDrive drive("terminal_idle_bench");
   return print_idle_of_each_program(
-      "idle in a terminal", "tmux (Debian package tmux) or the launcher started nothing", kSamples, kSample,
+      "idle in a terminal", "tmux (Debian package tmux) or the launcher started nothing",
       [&](const SuiteProgram& program) { return SuiteInATerminal(drive, program.dos_name); });
 }

@@ -32,8 +32,6 @@ using Clock = std::chrono::steady_clock;
 using namespace pq::bench;
 
 constexpr const char* kFigures = "idle with a browser tab: CPU, wake-ups";
-constexpr int kSamples = 5;
-constexpr auto kSample = 2s;
 
 std::string file_text(const fs::path& path) {
   std::ifstream in(path);
@@ -94,6 +92,6 @@ int main(int argc, char** argv) {
   unsetenv("WAYLAND_DISPLAY");
   const SuiteDrive drive("web_idle_bench");
   return print_idle_of_each_program(
-      "idle with a browser tab", "chromium (Debian package chromium) or the launcher started nothing", kSamples,
-      kSample, [&](const SuiteProgram& program) { return SuiteInABrowser(drive, program.dos_name); });
+      "idle with a browser tab", "chromium (Debian package chromium) or the launcher started nothing",
+      [&](const SuiteProgram& program) { return SuiteInABrowser(drive, program.dos_name); });
 }

@@ -32,8 +32,6 @@ using Clock = std::chrono::steady_clock;
 using namespace pq::bench;
 
 constexpr const char* kFigures = "idle in a window: CPU, wake-ups; at a blinking name prompt";
-constexpr int kSamples = 5;
-constexpr auto kSample = 2s;
 
 // The launcher with its window and its first program, on the given X server.
 class SuiteInAWindow {
@@ -79,7 +77,7 @@ int main(int argc, char** argv) {
   }
   const SuiteDrive drive("window_idle_bench");
   int status = print_idle_of_each_program(
-      "idle in a window", "the launcher started nothing", kSamples, kSample,
+      "idle in a window", "the launcher started nothing",
       [&](const SuiteProgram& program) { return SuiteInAWindow(x_server.display(), drive, program.dos_name); });
   struct Prompt {
     const char* shown;
@@ -95,7 +93,7 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    const IdleSamples idle = sample_idle({suite.launcher(), x_server.pid()}, kSamples, kSample);
+    const IdleSamples idle = sample_idle({suite.launcher(), x_server.pid()}, kIdleSamples, kIdleSample);
     print_row(place + ": CPU of the launcher and the X server", idle.cpu_percent, " %", "< 0.5 %",
               "one core");
     print_row(place + ": wake-ups of the launcher and the X server", idle.wakeups_per_second, " /s",
