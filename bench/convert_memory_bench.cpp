@@ -4,21 +4,18 @@
 //   to-poster of a 10 000 x 10 000 PNG and of a 10 000 x 10 000 JPEG, against 100 x 100 ones
 //   to-png of a full 133 x 200 poster at 64 x 64 pixels a block, against 1 x 1
 
-#include <png.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-// jpeglib.h needs FILE and size_t declared before it.
-#include <cstddef>
-#include <cstdio>
-#include <jpeglib.h>
 
 #include <chrono>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "bench/figure_table.h"
+#include "tests/convert/made_pictures.h"
 
 namespace {
 
@@ -57,52 +54,17 @@ Sample convert(std::vector<std::string> arguments) {
 // A grey picture of diagonal stripes, row by row, so the benchmark itself holds no picture.
 unsigned char stripe(int x, int y) { return ((x + y) / 100) % 2 ? 255 : 0; }
 
-bool write_png(const fs::path& path, int side) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(side), static_cast<png_uint_32>(side), 8, PNG_COLOR_TYPE_GRAY,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<size_t>(side));
-  for (int y = 0; y < side; ++y) {
-    for (int x = 0; x < side; ++x) row[static_cast<size_t>(x)] = stripe(x, y);
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+void stripe_row(int y, std::span<unsigned char> row) {
+  for (size_t x = 0; x < row.size(); ++x) row[x] = stripe(static_cast<int>(x), y);
 }
 
+bool write_png(const fs::path& path, int side) {
+  return pq::test::write_png_rows(path, side, side, PNG_COLOR_TYPE_GRAY, 8, stripe_row);
+}
+
+// At libjpeg's own default quality.
 bool write_jpeg(const fs::path& path, int side) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  jpeg_stdio_dest(&info, file);
-  info.image_width = info.image_height = static_cast<JDIMENSION>(side);
-  info.input_components = 1;
-  info.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(side));
-  while (info.next_scanline < info.image_height) {
-    for (int x = 0; x < side; ++x) row[static_cast<size_t>(x)] = stripe(x, static_cast<int>(info.next_scanline));
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  return std::fclose(file) == 0;
+  return pq::test::write_jpeg_rows(path, side, side, JCS_GRAYSCALE, 75, stripe_row);
 }
 
 struct Series {

@@ -27,8 +27,6 @@ using Clock = std::chrono::steady_clock;
 using namespace pq::bench;
 
 constexpr const char* kFigures = "idle headless: CPU, wake-ups; key latency";
-constexpr int kIdleSamples = 5;
-constexpr auto kIdleSample = 2s;
 constexpr int kLatencySamples = 400;
 
 void measure_idle(const SuiteProgram& program, const SuiteDrive& drive) {

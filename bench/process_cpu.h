@@ -56,6 +56,10 @@ struct IdleSamples {
   std::vector<double> wakeups_per_second;
 };
 
+// Every idle figure is the median of five stretches of two seconds.
+constexpr int kIdleSamples = 5;
+constexpr std::chrono::milliseconds kIdleSample{2000};
+
 // `samples` stretches of `each` long, for the processes `pids` together.
 inline IdleSamples sample_idle(const std::vector<pid_t>& pids, int samples,
                                std::chrono::milliseconds each) {

@@ -20,6 +20,7 @@
 
 #include "bench/child_process.h"
 #include "bench/figure_table.h"
+#include "bench/idle_measure.h"
 #include "bench/process_cpu.h"
 #include "bench/program_on_machine.h"
 
@@ -31,8 +32,6 @@ using Clock = std::chrono::steady_clock;
 using namespace pq::bench;
 
 constexpr const char* kFigures = "idle in a terminal: CPU, wake-ups";
-constexpr int kSamples = 5;
-constexpr auto kSample = 2s;
 
 // What a shell command prints; the paths in it are the benchmark's own.
 std::string output_of(const std::string& command) {
@@ -85,17 +84,7 @@ int main(int argc, char** argv) {
   setenv("LANG", "C.UTF-8", 1);
   setenv("LC_ALL", "C.UTF-8", 1);
   const SuiteDrive drive("terminal_idle_bench");
-  int status = 0;
-  for (const SuiteProgram& program : suite_programs()) {
-    SuiteInATerminal suite(drive, program.dos_name);
-    if (!suite.running()) {
-      print_missing(std::string("idle in a terminal: ") + program.shown,
-                    "tmux (Debian package tmux) or the launcher started nothing", "< 0.1 %");
-      status = 1;
-      continue;
-    }
-    const IdleSamples idle = sample_idle({suite.launcher(), suite.program()}, kSamples, kSample);
-    print_idle_rows("idle in a terminal", std::string("monitor and ") + program.shown, idle);
-  }
-  return status;
+  return print_idle_of_each_program(
+      "idle in a terminal", "tmux (Debian package tmux) or the launcher started nothing",
+      [&](const SuiteProgram& program) { return SuiteInATerminal(drive, program.dos_name); });
 }

@@ -20,6 +20,7 @@
 
 #include "bench/child_process.h"
 #include "bench/figure_table.h"
+#include "bench/idle_measure.h"
 #include "bench/process_cpu.h"
 #include "bench/program_on_machine.h"
 
@@ -31,8 +32,6 @@ using Clock = std::chrono::steady_clock;
 using namespace pq::bench;
 
 constexpr const char* kFigures = "idle with a browser tab: CPU, wake-ups";
-constexpr int kSamples = 5;
-constexpr auto kSample = 2s;
 
 std::string file_text(const fs::path& path) {
   std::ifstream in(path);
@@ -92,17 +91,7 @@ int main(int argc, char** argv) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   const SuiteDrive drive("web_idle_bench");
-  int status = 0;
-  for (const SuiteProgram& program : suite_programs()) {
-    SuiteInABrowser suite(drive, program.dos_name);
-    if (!suite.running()) {
-      print_missing(std::string("idle with a browser tab: ") + program.shown,
-                    "chromium (Debian package chromium) or the launcher started nothing", "< 0.1 %");
-      status = 1;
-      continue;
-    }
-    const IdleSamples idle = sample_idle({suite.launcher(), suite.program()}, kSamples, kSample);
-    print_idle_rows("idle with a browser tab", std::string("monitor and ") + program.shown, idle);
-  }
-  return status;
+  return print_idle_of_each_program(
+      "idle with a browser tab", "chromium (Debian package chromium) or the launcher started nothing",
+      [&](const SuiteProgram& program) { return SuiteInABrowser(drive, program.dos_name); });
 }

@@ -21,6 +21,7 @@
 
 #include "bench/child_process.h"
 #include "bench/figure_table.h"
+#include "bench/idle_measure.h"
 #include "bench/process_cpu.h"
 #include "bench/program_on_machine.h"
 
@@ -31,8 +32,6 @@ using Clock = std::chrono::steady_clock;
 using namespace pq::bench;
 
 constexpr const char* kFigures = "idle in a window: CPU, wake-ups; at a blinking name prompt";
-constexpr int kSamples = 5;
-constexpr auto kSample = 2s;
 
 // The launcher with its window and its first program, on the given X server.
 class SuiteInAWindow {
@@ -77,17 +76,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const SuiteDrive drive("window_idle_bench");
-  int status = 0;
-  for (const SuiteProgram& program : suite_programs()) {
-    SuiteInAWindow suite(x_server.display(), drive, program.dos_name);
-    if (!suite.running()) {
-      print_missing(std::string("idle in a window: ") + program.shown, "the launcher started nothing", "< 0.1 %");
-      status = 1;
-      continue;
-    }
-    const IdleSamples idle = sample_idle({suite.launcher(), suite.program()}, kSamples, kSample);
-    print_idle_rows("idle in a window", std::string("monitor and ") + program.shown, idle);
-  }
+  int status = print_idle_of_each_program(
+      "idle in a window", "the launcher started nothing",
+      [&](const SuiteProgram& program) { return SuiteInAWindow(x_server.display(), drive, program.dos_name); });
   struct Prompt {
     const char* shown;
     const char* first_program;
@@ -102,7 +93,7 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    const IdleSamples idle = sample_idle({suite.launcher(), x_server.pid()}, kSamples, kSample);
+    const IdleSamples idle = sample_idle({suite.launcher(), x_server.pid()}, kIdleSamples, kIdleSample);
     print_row(place + ": CPU of the launcher and the X server", idle.cpu_percent, " %", "< 0.5 %",
               "one core");
     print_row(place + ": wake-ups of the launcher and the X server", idle.wakeups_per_second, " /s",

@@ -80,15 +80,29 @@ void reply_entry(fuse_req_t request, Server& server, fuse_ino_t inode, fuse_file
   }
 }
 
+// The file `name` in the one folder, which is where the request looks when `in_root`; when there
+// is none the request is answered ENOENT here.
+std::optional<fuse_ino_t> file_or_not_found(fuse_req_t request, const Server& server, bool in_root,
+                                            const char* name) {
+  std::optional<fuse_ino_t> inode = in_root ? server.inode_named(name) : std::nullopt;
+  if (!inode) fuse_reply_err(request, ENOENT);
+  return inode;
+}
+
+// The file at `inode`; the only other node is the folder, and a request for that is answered
+// EISDIR here.
+Server::Node* file_or_is_folder(fuse_req_t request, Server& server, fuse_ino_t inode) {
+  Server::Node* node = server.node(inode);
+  if (!node) fuse_reply_err(request, EISDIR);
+  return node;
+}
+
 void look_up(fuse_req_t request, fuse_ino_t parent, const char* name) {
   Server& server = server_of(request);
   std::lock_guard hold(server.lock);
-  std::optional<fuse_ino_t> inode = server.inode_named(name);
-  if (parent != FUSE_ROOT_ID || !inode) {
-    fuse_reply_err(request, ENOENT);
-    return;
+  if (std::optional<fuse_ino_t> inode = file_or_not_found(request, server, parent == FUSE_ROOT_ID, name)) {
+    reply_entry(request, server, *inode);
   }
-  reply_entry(request, server, *inode);
 }
 
 void get_attributes(fuse_req_t request, fuse_ino_t inode, fuse_file_info*) {
@@ -140,10 +154,7 @@ void read_folder(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset
 void open_file(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info) {
   Server& server = server_of(request);
   std::lock_guard hold(server.lock);
-  if (!server.node(inode)) {
-    fuse_reply_err(request, EISDIR);
-    return;
-  }
+  if (!file_or_is_folder(request, server, inode)) return;
   if ((info->flags & O_ACCMODE) != O_RDONLY && !server.faults.writable) {
     fuse_reply_err(request, EROFS);
     return;
@@ -173,11 +184,8 @@ void create_file(fuse_req_t request, fuse_ino_t parent, const char* name, mode_t
 void read_file(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_file_info*) {
   Server& server = server_of(request);
   std::lock_guard hold(server.lock);
-  Server::Node* node = server.node(inode);
-  if (!node) {
-    fuse_reply_err(request, EISDIR);
-    return;
-  }
+  Server::Node* node = file_or_is_folder(request, server, inode);
+  if (!node) return;
   const FailingDisk::File& file = node->file;
   const size_t from = static_cast<size_t>(offset);
   const size_t readable = std::min(file.bytes.size(), file.fails_from.value_or(file.bytes.size()));
@@ -194,11 +202,8 @@ void write_file(fuse_req_t request, fuse_ino_t inode, const char* bytes, size_t 
                 fuse_file_info*) {
   Server& server = server_of(request);
   std::lock_guard hold(server.lock);
-  Server::Node* node = server.node(inode);
-  if (!node) {
-    fuse_reply_err(request, EISDIR);
-    return;
-  }
+  Server::Node* node = file_or_is_folder(request, server, inode);
+  if (!node) return;
   std::string& data = node->file.bytes;
   const size_t from = static_cast<size_t>(offset);
   if (data.size() < from + size) data.resize(from + size, '\0');
@@ -210,12 +215,10 @@ void rename_file(fuse_req_t request, fuse_ino_t parent, const char* name, fuse_i
                  const char* new_name, unsigned int flags) {
   Server& server = server_of(request);
   std::lock_guard hold(server.lock);
-  std::optional<fuse_ino_t> inode = server.inode_named(name);
+  std::optional<fuse_ino_t> inode =
+      file_or_not_found(request, server, parent == FUSE_ROOT_ID && new_parent == FUSE_ROOT_ID, name);
+  if (!inode) return;
   std::optional<fuse_ino_t> replaced = server.inode_named(new_name);
-  if (parent != FUSE_ROOT_ID || new_parent != FUSE_ROOT_ID || !inode) {
-    fuse_reply_err(request, ENOENT);
-    return;
-  }
   if (replaced && (flags & RENAME_NOREPLACE)) {
     fuse_reply_err(request, EEXIST);
     return;
@@ -228,11 +231,8 @@ void rename_file(fuse_req_t request, fuse_ino_t parent, const char* name, fuse_i
 void unlink_file(fuse_req_t request, fuse_ino_t parent, const char* name) {
   Server& server = server_of(request);
   std::lock_guard hold(server.lock);
-  std::optional<fuse_ino_t> inode = server.inode_named(name);
-  if (parent != FUSE_ROOT_ID || !inode) {
-    fuse_reply_err(request, ENOENT);
-    return;
-  }
+  std::optional<fuse_ino_t> inode = file_or_not_found(request, server, parent == FUSE_ROOT_ID, name);
+  if (!inode) return;
   server.nodes.erase(*inode);
   fuse_reply_err(request, 0);
 }
