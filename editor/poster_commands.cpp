@@ -1,6 +1,8 @@
 #include "editor/editor_program.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 namespace pq::editor {
@@ -90,17 +92,19 @@ int EditorProgram::run_poster_line(int line) {
 
 // Lines 46 and 47 over the row's columns in one straight loop. The row's pixels are read at
 // once, a column beyond the screen's (-1, no pixel) counting as black like a row below it; the
-// blocks still go to the file one by one in line 46 and the line end in line 47, so a record
-// that does not fit fails in the line that wrote into it.
+// row's blocks go to the file in one write of line 46 and the line end in line 47, so a record
+// that does not fit fails in the line that wrote into it, with the records before it written,
+// as when the blocks went one by one.
 int EditorProgram::save_row_blocks() {
-  static const Text white = "*";
-  static const Text black = " ";
   std::vector<uint8_t> pixels;
   con.copy_pixel_lines(nearest_integer(row), 1, pixels);
+  std::string blocks;
+  blocks.reserve(static_cast<size_t>(std::max(max_x - column + 1, 1)));
   do {
     const bool lit = column < static_cast<int>(pixels.size()) && pixels[static_cast<size_t>(column)] > 0;
-    con.write_file(kPosterFile, lit ? white : black, false);
+    blocks.push_back(lit ? '*' : ' ');
   } while (++column <= max_x);
+  con.write_file(kPosterFile, Text(std::move(blocks)), false);
   con.set_current_line(47);
   con.write_file(kPosterFile, "", true);
   if (++row <= max_y) return 45;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -68,8 +70,11 @@ ReplacingFile::ReplacingFile(const std::string& folder, const std::string& host_
     : folder_(folder), target_path_(folder + "/" + host_name) {
   find_what_is_replaced();
   hidden_path_ = folder_ + "/" + hidden_name();
-  fd_ = open(hidden_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // Read as well as write, since a shared mapping that is written must be readable.
+  fd_ = open(hidden_path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd_ < 0) fail("create");
+  struct stat made;
+  if (fstat(fd_, &made) == 0 && made.st_blksize > 0) block_size_ = made.st_blksize;
   // A replaced file keeps its permissions.
   struct stat old_file;
   if (replaces_file_ && stat(target_path_.c_str(), &old_file) == 0) fchmod(fd_, old_file.st_mode & 07777);
@@ -103,6 +108,10 @@ void ReplacingFile::find_what_is_replaced() {
 ReplacingFile::~ReplacingFile() { abandon(); }
 
 void ReplacingFile::write(const char* bytes, size_t count) {
+  if (can_reserve_ && copy_into_mapping(bytes, count)) {
+    written_ += static_cast<off_t>(count);
+    return;
+  }
   const size_t whole = count;
   while (count > 0) {
     ssize_t written = ::write(fd_, bytes, count);
@@ -116,7 +125,60 @@ void ReplacingFile::write(const char* bytes, size_t count) {
   written_ += static_cast<off_t>(whole);
 }
 
+// False where the space cannot be reserved or the file not mapped: from then on the bytes are
+// written, behind those copied so far.
+bool ReplacingFile::copy_into_mapping(const char* bytes, size_t count) {
+  const off_t end = written_ + static_cast<off_t>(count);
+  if (end > reserved_) reserve(end);
+  if (can_reserve_ && static_cast<size_t>(end) > mapped_) {
+    // The window onto the file grows by doubling, so a long file is mapped a few times only.
+    size_t window = mapped_ == 0 ? size_t{1} << 16 : mapped_ * 2;
+    while (window < static_cast<size_t>(end)) window *= 2;
+    void* mapping = mapped_ == 0 ? mmap(nullptr, window, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0)
+                                 : mremap(mapping_, mapped_, window, MREMAP_MAYMOVE);
+    if (mapping == MAP_FAILED) {
+      unmap();
+      can_reserve_ = false;
+    } else {
+      mapping_ = static_cast<char*>(mapping);
+      mapped_ = window;
+    }
+  }
+  if (!can_reserve_) {
+    if (lseek(fd_, written_, SEEK_SET) < 0) fail("lseek");
+    return false;
+  }
+  std::memcpy(mapping_ + written_, bytes, count);
+  return true;
+}
+
+// One block at a time, each as the bytes first reach it: a disk that fills refuses the write
+// that needed the block, as a plain write would, and no block is taken that is not used.
+void ReplacingFile::reserve(off_t end) {
+  while (reserved_ < end) {
+    const off_t block_end = (reserved_ / block_size_ + 1) * block_size_;
+    if (fallocate(fd_, 0, reserved_, block_end - reserved_) == 0) {
+      reserved_ = block_end;
+    } else if (errno == EOPNOTSUPP || errno == ENOSYS) {
+      unmap();
+      can_reserve_ = false;
+      return;
+    } else if (errno != EINTR) {
+      fail("write");
+    }
+  }
+}
+
+void ReplacingFile::unmap() noexcept {
+  if (mapping_ != nullptr) munmap(mapping_, mapped_);
+  mapping_ = nullptr;
+  mapped_ = 0;
+}
+
 void ReplacingFile::commit() {
+  unmap();
+  // The last block reserved holds more than was written.
+  if (reserved_ > written_ && ftruncate(fd_, written_) != 0) fail("write");
   if (fsync(fd_) != 0) fail("fsync");
   int fd = fd_;
   fd_ = -1;
@@ -137,11 +199,12 @@ void ReplacingFile::commit() {
 }
 
 void ReplacingFile::keep_what_was_written() noexcept {
+  unmap();
   if (replaces_file_ || fd_ < 0) {
     abandon();
     return;
   }
-  // A write cut short leaves a part behind the last whole one.
+  // A write cut short leaves a part behind the last whole one, and a reserved block more.
   if (ftruncate(fd_, written_) != 0 || fsync(fd_) != 0) {
     abandon();
     return;
@@ -154,6 +217,7 @@ void ReplacingFile::keep_what_was_written() noexcept {
 }
 
 void ReplacingFile::abandon() noexcept {
+  unmap();
   if (fd_ >= 0) {
     close(fd_);
     fd_ = -1;

@@ -8,6 +8,12 @@
 // Only an ordinary file is replaced, or the file a link points to (the link stays); a name
 // taken by anything else is refused when the file is made, before anything is written.
 //
+// Where the file system can reserve space, the bytes are copied into a shared mapping of the
+// file rather than written one call each: space is reserved a block at a time as a write first
+// needs it, so a full disk still fails the write that did not fit, and the bytes of every
+// whole write are in the file (the page cache) at once, as after a write call, even if the
+// process is killed. Elsewhere they are written.
+//
 // Failures throw std::system_error with the host's errno.
 
 #include <sys/types.h>
@@ -40,6 +46,9 @@ class ReplacingFile {
 
  private:
   void find_what_is_replaced();
+  bool copy_into_mapping(const char* bytes, size_t count);
+  void reserve(off_t end);
+  void unmap() noexcept;
 
   std::string folder_;
   std::string target_path_;
@@ -47,6 +56,11 @@ class ReplacingFile {
   int fd_ = -1;
   bool replaces_file_ = false;
   off_t written_ = 0;  // the bytes of the whole writes
+  bool can_reserve_ = true;
+  off_t block_size_ = 4096;
+  off_t reserved_ = 0;  // the file's size, all of it reserved
+  char* mapping_ = nullptr;
+  size_t mapped_ = 0;
 };
 
 // Removes the hidden files of saves whose process no longer runs. Never fails.

@@ -197,6 +197,25 @@ TEST_F(DiskFiles, AWrittenFileIsWholeRecordsWithItsTextEndedByTheMark) {
   EXPECT_EQ(run.substr(0, 305), "x " + std::string(300, '*') + "\r\n\x1a");
 }
 
+// A file many times longer than a poster: every byte lands where it belongs however far the
+// file runs, and nothing is left behind the end mark's record.
+TEST_F(DiskFiles, ALongFileIsWrittenWholeToItsLastRecord) {
+  con.open_file(1, "LONG.PIC", "O");
+  std::string sent;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string line = std::to_string(i) + std::string(static_cast<size_t>(i % 200), '*');
+    con.write_file(1, Text(line), true);
+    sent += line + "\r\n";
+  }
+  con.close_files();
+  sent += '\x1a';
+  sent.resize((sent.size() + 127) / 128 * 128, '\x1a');
+  const std::string written = read_host_file("LONG.PIC");
+  ASSERT_EQ(written.size(), sent.size());
+  EXPECT_TRUE(written == sent);
+  EXPECT_EQ(folder_names("."), std::vector<std::string>{"LONG.PIC"});
+}
+
 TEST_F(DiskFiles, AFileWrittenIsReadBackLineByLine) {
   con.open_file(1, "AB.PIC", "O");
   con.write_file(1, "AB", true);
