@@ -42,7 +42,7 @@ class PrinterHostTest : public ::testing::Test {
   std::unique_ptr<PrinterHost> start(PrinterChoice choice) {
     PrinterHost::Refusal refusal;
     std::vector<std::string> said;
-    auto host = PrinterHost::start(*machine_, PrinterSettings{choice, folder_.path() / "drive", std::nullopt, &notices_},
+    auto host = PrinterHost::start(*machine_, PrinterSettings{choice, folder_.path() / "drive", std::nullopt, &notices_, PQ_PROGRAMS_FOLDER},
                                    &refusal, &said);
     EXPECT_TRUE(host) << refusal.message;
     EXPECT_TRUE(said.empty());
