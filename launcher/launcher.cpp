@@ -192,7 +192,9 @@ int run_launcher(const std::vector<std::string>& arguments) {
   PrinterHost::Refusal refusal;
   std::vector<std::string> said;
   std::unique_ptr<PrinterHost> printer = PrinterHost::start(
-      machine->state(), PrinterSettings{options.printer, *drive, options.printer_fault, &notices},
+      machine->state(),
+      PrinterSettings{options.printer, *drive, options.printer_fault, &notices,
+                      programs_folder_of_launcher(launcher_executable())},
       &refusal, &said);
   for (const std::string& line : said) std::fprintf(stderr, "pixelquilter: %s\n", line.c_str());
   if (!printer) return fail(refusal.status, refusal.message);

@@ -204,7 +204,9 @@ bool PrinterHost::check_choice(Refusal* refusal, std::vector<std::string>* said)
       if (std::optional<std::string> problem = folder_problem(folder, FolderUse::write)) {
         return refuse(*problem);
       }
-      if (std::optional<std::string> problem = pdf_printout_unavailable()) return refuse(*problem);
+      if (std::optional<std::string> problem = pdf_printout_unavailable(settings_.programs_folder)) {
+        return refuse(*problem);
+      }
       destination_ = std::make_unique<Destination>(Destination{Destination::Kind::pdf, "", folder});
       return true;
     }
@@ -383,7 +385,8 @@ std::optional<std::string> PrinterHost::deliver(const std::string& bytes, const 
   fs::path pdf;
   const int fd = create_pdf_file(where.folder, title, &pdf);
   if (fd < 0) return "cannot make a PDF in " + where.folder.string() + ": " + errno_text(errno);
-  std::optional<std::string> refusal = write_pdf_printout(printout_pages(bytes), shown_title(title), fd);
+  std::optional<std::string> refusal =
+      write_pdf_printout(settings_.programs_folder, printout_pages(bytes), shown_title(title), fd);
   if (close(fd) != 0 && !refusal) refusal = "cannot write " + pdf.string() + ": " + errno_text(errno);
   if (refusal) {
     std::error_code ignored;

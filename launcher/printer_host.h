@@ -30,6 +30,8 @@ struct PrinterSettings {
   std::filesystem::path drive;
   std::optional<PrinterFaultChoice> fault;
   NoticeBoard* notices = nullptr;  // where the person is told of each print run
+  // The folder of the suite's programs, which holds its PDF writer.
+  std::filesystem::path programs_folder;
 };
 
 // Where the PDFs go without a print queue: "printouts" beside the drive folder.

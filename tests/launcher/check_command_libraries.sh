@@ -2,15 +2,17 @@
 # Each executable of the launcher needs only the libraries of what it does: the command
 # `pixelquilter`, which answers --version, --help and a wrong command line and hands every run
 # over, none of the window's, the terminal's or the printouts'; the headless part none of the
-# window's or the terminal's (SDL alone brings some fifty with it); the part with the monitors
-# has those.
+# window's or the terminal's (SDL alone brings some fifty with it) nor, like the part with the
+# monitors, the printouts' (cairo brings some twenty): those only the suite's PDF writer needs,
+# which the parts load at the first PDF.
 #
-#   check_command_libraries.sh PIXELQUILTER PIXELQUILTER_HEADLESS PIXELQUILTER_MONITORS
+#   check_command_libraries.sh PIXELQUILTER PIXELQUILTER_HEADLESS PIXELQUILTER_MONITORS PDF_WRITER
 set -euo pipefail
-usage="usage: check_command_libraries.sh PIXELQUILTER PIXELQUILTER_HEADLESS PIXELQUILTER_MONITORS"
+usage="usage: check_command_libraries.sh PIXELQUILTER PIXELQUILTER_HEADLESS PIXELQUILTER_MONITORS PDF_WRITER"
 command=${1:?$usage}
 headless=${2:?$usage}
 monitors=${3:?$usage}
+writer=${4:?$usage}
 needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
 findings=0
 if needed "$command" | grep -E 'SDL|ncurses|tinfo|cairo|fontconfig|X11|png'; then
@@ -21,8 +23,18 @@ if needed "$headless" | grep -E 'SDL|ncurses|tinfo'; then
   echo "$headless needs the libraries above, which only $monitors should load" >&2
   findings=1
 fi
-# The checks would pass on binaries that need nothing: the part with the monitors has them.
+for part in "$headless" "$monitors"; do
+  if needed "$part" | grep -E 'cairo|fontconfig|freetype'; then
+    echo "$part needs the libraries above, which only $writer should load" >&2
+    findings=1
+  fi
+done
+# The checks would pass on binaries that need nothing: the part with the monitors and the PDF
+# writer have them.
 for library in SDL2 ncursesw; do
   needed "$monitors" | grep -q "$library" || { echo "$monitors does not need $library" >&2; findings=1; }
+done
+for library in cairo fontconfig; do
+  needed "$writer" | grep -q "$library" || { echo "$writer does not need $library" >&2; findings=1; }
 done
 exit $findings

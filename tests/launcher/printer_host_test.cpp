@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "launcher/pdf_printout.h"
 #include "launcher/printer_host.h"
 #include "machine/machine.h"
 #include "machine/printer_port.h"
@@ -41,10 +42,17 @@ class PrinterHostTest : public ::testing::Test {
 
   std::unique_ptr<PrinterHost> start(PrinterChoice choice) {
     PrinterHost::Refusal refusal;
-    std::vector<std::string> said;
-    auto host = PrinterHost::start(*machine_, PrinterSettings{choice, folder_.path() / "drive", std::nullopt, &notices_},
-                                   &refusal, &said);
+    auto host = start_with_programs(choice, PQ_PROGRAMS_FOLDER, &refusal);
     EXPECT_TRUE(host) << refusal.message;
+    return host;
+  }
+
+  std::unique_ptr<PrinterHost> start_with_programs(PrinterChoice choice, const fs::path& programs,
+                                                   PrinterHost::Refusal* refusal) {
+    std::vector<std::string> said;
+    auto host = PrinterHost::start(
+        *machine_, PrinterSettings{choice, folder_.path() / "drive", std::nullopt, &notices_, programs},
+        refusal, &said);
     EXPECT_TRUE(said.empty());
     return host;
   }
@@ -74,6 +82,30 @@ TEST_F(PrinterHostTest, APdfPrintSaysWhereThePdfWent) {
   EXPECT_EQ(host->finish(), std::vector<std::string>{"what was printed is in " + (printouts() / "CAT.pdf").string()});
   EXPECT_NE(notices_.serial(), before);
   EXPECT_EQ(notice(), "Printed CAT.PIC to " + (printouts() / "CAT.pdf").string());
+}
+
+// The PDF writer is the suite's own file in its programs' folder: a suite installed without it,
+// or with something else in its place, cannot be given PDFs to make and says why.
+TEST_F(PrinterHostTest, PdfsAreRefusedAtStartWhenTheSuitesPdfWriterIsMissingOrBroken) {
+  struct Case {
+    const char* what;
+    const char* writer;  // the file in the writer's place; none: no file
+    const char* told;
+  };
+  for (const Case& c : {Case{"missing", nullptr, "is missing (the suite is not installed whole)"},
+                        Case{"not a module", "not a shared object", "cannot load the suite's PDF writer"}}) {
+    SCOPED_TRACE(c.what);
+    const fs::path programs = folder_.path() / c.what;
+    fs::create_directories(programs);
+    if (c.writer != nullptr) std::ofstream(programs / kPdfWriterFile) << c.writer;
+    PrinterHost::Refusal refusal;
+    EXPECT_FALSE(start_with_programs(PrinterChoice{PrinterChoice::Kind::pdf, printouts().string(), ""},
+                                     programs, &refusal));
+    EXPECT_EQ(refusal.status, 2);
+    EXPECT_NE(refusal.message.find((programs / kPdfWriterFile).string()), std::string::npos) << refusal.message;
+    EXPECT_NE(refusal.message.find(c.told), std::string::npos) << refusal.message;
+    EXPECT_TRUE(refusal.message.ends_with("so no PDF can be drawn")) << refusal.message;
+  }
 }
 
 // A poster's name in code page 437 (as DOS wrote it) is shown as the programs show it; one

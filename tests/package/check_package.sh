@@ -44,6 +44,7 @@ usr=$root/usr
 for file in bin/pixelquilter lib/pixelquilter/PQMENU.EXE; do
   [ -x "$usr/$file" ] || fail "the package has no executable $file"
 done
+[ -f "$usr/lib/pixelquilter/pixelquilter-pdf.so" ] || fail "the package has no PDF writer"
 for size in 16 32 48 64 128 256; do
   icon=$usr/share/icons/hicolor/${size}x${size}/apps/pixelquilter.png
   file -b "$icon" | grep -q "PNG image data, $size x $size" || fail "no $size x $size icon: $icon"
@@ -133,6 +134,18 @@ for sample in $samples; do
   cmp -s "$usr/share/pixelquilter/samples/$sample" "$drive/$sample" ||
     fail "the new drive folder was not given the sample $sample"
 done
+
+echo "== a sample printed into a PDF from the unpacked tree"
+sample=$(head -1 <<<"$samples")
+printf '2%s<Enter>4' "$sample" >"$scratch/print-keys.txt"
+mkdir -p "$scratch/printouts"
+status=0
+fresh_user "$home" "$usr/bin/pixelquilter" --monitor headless --keys "$scratch/print-keys.txt" \
+  --dump "$scratch/print-dumps" --printer "pdf:$scratch/printouts" 2>"$scratch/print.err" || status=$?
+[ "$status" -eq 0 ] || fail "the print into a PDF ended with $status: $(cat "$scratch/print.err")"
+pdf=$scratch/printouts/${sample%.*}.pdf
+[ "$(head -c 5 "$pdf" 2>/dev/null)" = "%PDF-" ] ||
+  fail "printing $sample made no PDF $pdf: $(cat "$scratch/print.err")"
 
 echo "== a user's own poster is left as it is"
 echo "mine" >"$drive/CAT.PIC"
