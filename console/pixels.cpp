@@ -1,5 +1,7 @@
 // Single pixels of the graphics modes, and lines of them.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "console/console_error.h"
 #include "console/screen.h"
@@ -20,18 +22,37 @@ void Screen::paint_pixel_run(int x, int y, std::span<const uint8_t> lit) {
   if (lit.empty()) return;
   require_graphics_mode();
   if (y < 0 || y >= kPixelRows) return;
-  const int width = pixel_width_of(machine_.video.mode);
+  const int64_t width = pixel_width_of(machine_.video.mode);
+  // The part of the run that lies on the screen, found once, then painted without a test a pixel.
+  const int64_t first = std::max<int64_t>(x, 0);
+  const int64_t end = std::min<int64_t>(static_cast<int64_t>(x) + static_cast<int64_t>(lit.size()), width);
+  if (first >= end) return;
   const uint8_t foreground = foreground_colour_of(machine_.video.mode);
-  uint8_t* line = machine_.video.pixels[y];
-  bool changed = false;
-  for (size_t i = 0; i < lit.size(); ++i) {
-    const int64_t column = static_cast<int64_t>(x) + static_cast<int64_t>(i);
-    if (column < 0 || column >= width) continue;
-    const uint8_t colour = lit[i] != 0 ? foreground : 0;
-    changed = changed || line[column] != colour;
-    line[column] = colour;
+  uint8_t* line = machine_.video.pixels[y] + first;
+  const uint8_t* wanted = lit.data() + (first - x);
+  const size_t count = static_cast<size_t>(end - first);
+  // Eight pixels a step: each byte of `lit` that is not 0 becomes the foreground colour.
+  constexpr uint64_t kLowBits = 0x7f7f7f7f7f7f7f7fULL;
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  uint64_t changed = 0;
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t wanted_bytes;
+    uint64_t old;
+    std::memcpy(&wanted_bytes, wanted + i, 8);
+    std::memcpy(&old, line + i, 8);
+    // The high bit of each byte set where the byte is not 0, then moved down to its low bit.
+    const uint64_t lit_bytes = ((((wanted_bytes & kLowBits) + kLowBits) | wanted_bytes) >> 7) & kOnes;
+    const uint64_t colours = lit_bytes * foreground;
+    changed |= old ^ colours;
+    std::memcpy(line + i, &colours, 8);
   }
-  if (changed) tell_picture_changed();
+  for (; i < count; ++i) {
+    const uint8_t colour = wanted[i] != 0 ? foreground : 0;
+    changed |= static_cast<uint8_t>(line[i] ^ colour);
+    line[i] = colour;
+  }
+  if (changed != 0) tell_picture_changed();
 }
 
 void Screen::tell_picture_changed() { picture_changed(machine_); }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pq::editor {
@@ -13,6 +16,40 @@ namespace {
 constexpr int kDialogueRow = 23;
 constexpr int kDialogueColumn = 20;
 constexpr int kPosterFile = 1;
+
+constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
+constexpr uint64_t kLowBits = 0x7f * kEveryByte;
+constexpr uint64_t kHighBits = 0x80 * kEveryByte;
+
+// The high bit of each byte of `bytes` that is not 0.
+constexpr uint64_t non_zero_bytes(uint64_t bytes) { return (((bytes & kLowBits) + kLowBits) | bytes) & kHighBits; }
+
+// How many characters from the start of `codes` are blocks, "*" or " ": the line's blocks up to
+// its first foreign character. Looked at eight characters a step; the step that holds a foreign
+// character is looked at one by one.
+size_t blocks_at(std::string_view codes) {
+  size_t count = 0;
+  for (; count + 8 <= codes.size(); count += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, codes.data() + count, 8);
+    if ((non_zero_bytes(eight ^ ('*' * kEveryByte)) & non_zero_bytes(eight ^ (' ' * kEveryByte))) != 0) break;
+  }
+  while (count < codes.size() && (codes[count] == '*' || codes[count] == ' ')) ++count;
+  return count;
+}
+
+// The blocks as a pixel run paints them: a blank is 0, and a "*" not, as each is the other
+// XOR a blank.
+void blocks_as_pixels(const char* blocks, size_t count, uint8_t* lit) {
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, blocks + i, 8);
+    eight ^= ' ' * kEveryByte;
+    std::memcpy(lit + i, &eight, 8);
+  }
+  for (; i < count; ++i) lit[i] = static_cast<uint8_t>(blocks[i] ^ ' ');
+}
 
 }  // namespace
 
@@ -118,14 +155,14 @@ int EditorProgram::save_row_blocks() {
 // file a foreign one.
 int EditorProgram::load_line_blocks() {
   const std::string& codes = file_line.bytes();
-  size_t blocks = static_cast<size_t>(position - 1);
-  while (blocks < codes.size() && (codes[blocks] == '*' || codes[blocks] == ' ')) ++blocks;
-  if (blocks > static_cast<size_t>(position - 1)) {
+  const size_t first_block = static_cast<size_t>(position - 1);
+  const size_t blocks = first_block + blocks_at(std::string_view(codes).substr(first_block));
+  if (blocks > first_block) {
     const int16_t y = nearest_integer(cursor_y);
     std::array<uint8_t, 256> lit{};
-    for (size_t first = static_cast<size_t>(position - 1); first < blocks; first += lit.size()) {
+    for (size_t first = first_block; first < blocks; first += lit.size()) {
       const size_t count = std::min(lit.size(), blocks - first);
-      for (size_t i = 0; i < count; ++i) lit[i] = codes[first + i] == '*';
+      blocks_as_pixels(codes.data() + first, count, lit.data());
       con.paint_pixel_run(static_cast<int>(first) + 1, y, std::span<const uint8_t>(lit.data(), count));
     }
   }

@@ -8,6 +8,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -22,6 +23,9 @@ namespace {
 // ".pqsave-PID-N": the leading dot makes it no 8+3 name, and the process id tells a leftover of
 // a killed save from the save of a program that is running now.
 constexpr std::string_view kHiddenPrefix = ".pqsave-";
+
+// The first window onto the file, and the first space reserved: enough for a poster.
+constexpr off_t kFirstWindow = off_t{1} << 16;
 
 [[noreturn]] void fail(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
@@ -132,7 +136,7 @@ bool ReplacingFile::copy_into_mapping(const char* bytes, size_t count) {
   if (end > reserved_) reserve(end);
   if (can_reserve_ && static_cast<size_t>(end) > mapped_) {
     // The window onto the file grows by doubling, so a long file is mapped a few times only.
-    size_t window = mapped_ == 0 ? size_t{1} << 16 : mapped_ * 2;
+    size_t window = mapped_ == 0 ? static_cast<size_t>(kFirstWindow) : mapped_ * 2;
     while (window < static_cast<size_t>(end)) window *= 2;
     void* mapping = mapped_ == 0 ? mmap(nullptr, window, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0)
                                  : mremap(mapping_, mapped_, window, MREMAP_MAYMOVE);
@@ -152,9 +156,20 @@ bool ReplacingFile::copy_into_mapping(const char* bytes, size_t count) {
   return true;
 }
 
-// One block at a time, each as the bytes first reach it: a disk that fills refuses the write
-// that needed the block, as a plain write would, and no block is taken that is not used.
+// Space is reserved ahead in one call, as much again as the file holds (at least the first
+// window onto it), so that a poster takes one call. Where that much is not free, a block at a
+// time, each as the bytes first reach it: a disk that fills refuses the write that needed the
+// block, as a plain write would. What is reserved beyond the bytes written is given back at the
+// commit.
 void ReplacingFile::reserve(off_t end) {
+  const off_t ahead = std::max<off_t>(kFirstWindow, reserved_);
+  const off_t wanted = std::max((end + block_size_ - 1) / block_size_ * block_size_, reserved_ + ahead);
+  if (fallocate(fd_, 0, reserved_, wanted - reserved_) == 0) {
+    reserved_ = wanted;
+    return;
+  }
+  // A reservation refused part-way may have made the file longer than what it reserved.
+  refused_ahead_ = true;
   while (reserved_ < end) {
     const off_t block_end = (reserved_ / block_size_ + 1) * block_size_;
     if (fallocate(fd_, 0, reserved_, block_end - reserved_) == 0) {
@@ -178,7 +193,7 @@ void ReplacingFile::unmap() noexcept {
 void ReplacingFile::commit() {
   unmap();
   // The last block reserved holds more than was written.
-  if (reserved_ > written_ && ftruncate(fd_, written_) != 0) fail("write");
+  if ((reserved_ > written_ || refused_ahead_) && ftruncate(fd_, written_) != 0) fail("write");
   if (fsync(fd_) != 0) fail("fsync");
   int fd = fd_;
   fd_ = -1;
