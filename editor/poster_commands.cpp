@@ -38,8 +38,8 @@ size_t blocks_at(std::string_view codes) {
   return count;
 }
 
-// The blocks as a pixel run paints them: a blank is 0, and a "*" not, as each is the other
-// XOR a blank.
+// The blocks as a pixel run takes them, eight a step: each XOR a blank, which makes a blank 0
+// and a "*" a value that is not.
 void blocks_as_pixels(const char* blocks, size_t count, uint8_t* lit) {
   size_t i = 0;
   for (; i + 8 <= count; i += 8) {
