@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -23,6 +25,20 @@ constexpr std::array<bool, 256> kPlainByte = [] {
   for (uint8_t special : {uint8_t{0}, uint8_t{'\r'}, uint8_t{'\n'}, kEndOfFileMark}) plain[special] = false;
   return plain;
 }();
+
+constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
+
+// Whether any of the eight bytes is 0: the borrow of a byte 0 reaches its high bit, and only a
+// byte that is 0 or lies above one can borrow.
+constexpr uint64_t holds_zero_byte(uint64_t bytes) {
+  return (bytes - kEveryByte) & ~bytes & (0x80 * kEveryByte);
+}
+
+// Whether any of the eight bytes ends or shapes a line: 0, CR, LF or the end mark.
+constexpr bool holds_special_byte(uint64_t bytes) {
+  return (holds_zero_byte(bytes) | holds_zero_byte(bytes ^ ('\r' * kEveryByte)) |
+          holds_zero_byte(bytes ^ ('\n' * kEveryByte)) | holds_zero_byte(bytes ^ (kEndOfFileMark * kEveryByte))) != 0;
+}
 
 // The records are read from the disk a batch at a time, so that a large file costs one read for
 // many records and a poster one read in all; what the batch holds is record after record as the
@@ -67,13 +83,11 @@ class DiskRecords final : public ByteSource {
     if (position_ == loaded_ && loaded_ > 0) load_next_records();
     const size_t end = std::min(loaded_, position_ + longest);
     size_t stop = position_;
-    // 16 bytes a step with no test inside a step that could end it early; the step that holds
-    // the line's end is looked at byte by byte.
-    constexpr size_t kStep = 16;
-    for (; stop + kStep <= end; stop += kStep) {
-      bool special = false;
-      for (size_t i = 0; i < kStep; ++i) special |= !kPlainByte[records_[stop + i]];
-      if (special) break;
+    // Eight bytes a step; the step that holds the line's end is looked at byte by byte.
+    for (; stop + 8 <= end; stop += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, records_.get() + stop, 8);
+      if (holds_special_byte(eight)) break;
     }
     while (stop < end && kPlainByte[records_[stop]]) ++stop;
     return {reinterpret_cast<const char*>(records_.get() + position_), stop - position_};

@@ -38,6 +38,20 @@ size_t blocks_at(std::string_view codes) {
   return count;
 }
 
+// The first pixels of `pixels` as blocks over the blanks of `blocks`, eight a step: a "*" (a
+// blank and 10 more) where the colour is not 0.
+void pixels_as_blocks(std::span<const uint8_t> pixels, std::string& blocks) {
+  const size_t count = std::min(pixels.size(), blocks.size());
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, pixels.data() + i, 8);
+    const uint64_t codes = ' ' * kEveryByte + (non_zero_bytes(eight) >> 7) * ('*' - ' ');
+    std::memcpy(blocks.data() + i, &codes, 8);
+  }
+  for (; i < count; ++i) blocks[i] = pixels[i] != 0 ? '*' : ' ';
+}
+
 // The blocks as a pixel run takes them, eight a step: each XOR a blank, which makes a blank 0
 // and a "*" a value that is not.
 void blocks_as_pixels(const char* blocks, size_t count, uint8_t* lit) {
@@ -133,14 +147,12 @@ int EditorProgram::run_poster_line(int line) {
 // that does not fit fails in the line that wrote into it, with the records before it written,
 // as when the blocks went one by one.
 int EditorProgram::save_row_blocks() {
-  std::vector<uint8_t> pixels;
-  con.copy_pixel_lines(nearest_integer(row), 1, pixels);
-  std::string blocks;
-  blocks.reserve(static_cast<size_t>(std::max(max_x - column + 1, 1)));
-  do {
-    const bool lit = column < static_cast<int>(pixels.size()) && pixels[static_cast<size_t>(column)] > 0;
-    blocks.push_back(lit ? '*' : ' ');
-  } while (++column <= max_x);
+  const std::span<const uint8_t> pixels = con.pixel_line(nearest_integer(row));
+  const size_t first = static_cast<size_t>(column);
+  const size_t count = static_cast<size_t>(std::max(max_x - column + 1, 1));
+  std::string blocks(count, ' ');
+  pixels_as_blocks(pixels.size() > first ? pixels.subspan(first) : std::span<const uint8_t>(), blocks);
+  column = std::max(column + 1, max_x + 1);
   con.write_file(kPosterFile, Text(std::move(blocks)), false);
   con.set_current_line(47);
   con.write_file(kPosterFile, "", true);
@@ -159,7 +171,7 @@ int EditorProgram::load_line_blocks() {
   const size_t blocks = first_block + blocks_at(std::string_view(codes).substr(first_block));
   if (blocks > first_block) {
     const int16_t y = nearest_integer(cursor_y);
-    std::array<uint8_t, 256> lit{};
+    std::array<uint8_t, 256> lit;  // each run written before it is painted
     for (size_t first = first_block; first < blocks; first += lit.size()) {
       const size_t count = std::min(lit.size(), blocks - first);
       blocks_as_pixels(codes.data() + first, count, lit.data());

@@ -1,5 +1,6 @@
 #include "host/replacing_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -24,8 +25,11 @@ namespace {
 // a killed save from the save of a program that is running now.
 constexpr std::string_view kHiddenPrefix = ".pqsave-";
 
-// The first window onto the file, and the first space reserved: enough for a poster.
+// The first window onto the file: room for the greatest poster the editor draws.
 constexpr off_t kFirstWindow = off_t{1} << 16;
+// The first space reserved: a full canvas of 133 x 200 blocks with little to spare, since what
+// is given back at the commit costs a truncation of the blocks beyond.
+constexpr off_t kFirstReservation = off_t{1} << 15;
 
 [[noreturn]] void fail(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
@@ -59,9 +63,9 @@ bool rename_without_replacing(const std::string& from, const std::string& to) no
 }
 
 // The process id in a hidden name, or 0 when the name is none of ours.
-pid_t saving_process(const std::string& name) {
-  if (!name.starts_with(kHiddenPrefix)) return 0;
-  const char* digits = name.c_str() + kHiddenPrefix.size();
+pid_t saving_process(const char* name) {
+  if (!std::string_view(name).starts_with(kHiddenPrefix)) return 0;
+  const char* digits = name + kHiddenPrefix.size();
   char* end = nullptr;
   long pid = std::strtol(digits, &end, 10);
   if (end == digits || *end != '-' || pid <= 0) return 0;
@@ -156,13 +160,12 @@ bool ReplacingFile::copy_into_mapping(const char* bytes, size_t count) {
   return true;
 }
 
-// Space is reserved ahead in one call, as much again as the file holds (at least the first
-// window onto it), so that a poster takes one call. Where that much is not free, a block at a
-// time, each as the bytes first reach it: a disk that fills refuses the write that needed the
-// block, as a plain write would. What is reserved beyond the bytes written is given back at the
-// commit.
+// Space is reserved ahead in one call, as much again as the file holds (at first 32 KB), so
+// that a poster takes one call. Where that much is not free, a block at a time, each as the
+// bytes first reach it: a disk that fills refuses the write that needed the block, as a plain
+// write would. What is reserved beyond the bytes written is given back at the commit.
 void ReplacingFile::reserve(off_t end) {
-  const off_t ahead = std::max<off_t>(kFirstWindow, reserved_);
+  const off_t ahead = std::max<off_t>(kFirstReservation, reserved_);
   const off_t wanted = std::max((end + block_size_ - 1) / block_size_ * block_size_, reserved_ + ahead);
   if (fallocate(fd_, 0, reserved_, wanted - reserved_) == 0) {
     reserved_ = wanted;
@@ -244,17 +247,16 @@ void ReplacingFile::abandon() noexcept {
 }
 
 void remove_save_leftovers(const std::string& folder) noexcept {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  for (fs::directory_iterator entries(folder, error); !error && entries != fs::directory_iterator();
-       entries.increment(error)) {
-    pid_t pid = saving_process(entries->path().filename().string());
+  // Every save looks, so the folder is read with the C library's calls, and a name costs a
+  // compare unless it is one of ours.
+  DIR* entries = opendir(folder.c_str());
+  if (entries == nullptr) return;
+  while (const dirent* entry = readdir(entries)) {
+    const pid_t pid = saving_process(entry->d_name);
     if (pid == 0) continue;
-    if (kill(pid, 0) != 0 && errno == ESRCH) {
-      std::error_code ignored;
-      fs::remove(entries->path(), ignored);
-    }
+    if (kill(pid, 0) != 0 && errno == ESRCH) unlinkat(dirfd(entries), entry->d_name, 0);
   }
+  closedir(entries);
 }
 
 }  // namespace pq
