@@ -7,12 +7,12 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string_view>
 #include <system_error>
 
 #include "console/console_error.h"
+#include "console/eight_bytes.h"
 #include "console/file_channel.h"
 #include "console/host_errors.h"
 
@@ -26,18 +26,11 @@ constexpr std::array<bool, 256> kPlainByte = [] {
   return plain;
 }();
 
-constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
-
-// Whether any of the eight bytes is 0: the borrow of a byte 0 reaches its high bit, and only a
-// byte that is 0 or lies above one can borrow.
-constexpr uint64_t holds_zero_byte(uint64_t bytes) {
-  return (bytes - kEveryByte) & ~bytes & (0x80 * kEveryByte);
-}
-
 // Whether any of the eight bytes ends or shapes a line: 0, CR, LF or the end mark.
 constexpr bool holds_special_byte(uint64_t bytes) {
-  return (holds_zero_byte(bytes) | holds_zero_byte(bytes ^ ('\r' * kEveryByte)) |
-          holds_zero_byte(bytes ^ ('\n' * kEveryByte)) | holds_zero_byte(bytes ^ (kEndOfFileMark * kEveryByte))) != 0;
+  using namespace eight_bytes;
+  return holds_zero_byte(bytes) || holds_zero_byte(bytes ^ each('\r')) || holds_zero_byte(bytes ^ each('\n')) ||
+         holds_zero_byte(bytes ^ each(kEndOfFileMark));
 }
 
 // The records are read from the disk a batch at a time, so that a large file costs one read for
@@ -85,9 +78,7 @@ class DiskRecords final : public ByteSource {
     size_t stop = position_;
     // Eight bytes a step; the step that holds the line's end is looked at byte by byte.
     for (; stop + 8 <= end; stop += 8) {
-      uint64_t eight;
-      std::memcpy(&eight, records_.get() + stop, 8);
-      if (holds_special_byte(eight)) break;
+      if (holds_special_byte(eight_bytes::load(records_.get() + stop))) break;
     }
     while (stop < end && kPlainByte[records_[stop]]) ++stop;
     return {reinterpret_cast<const char*>(records_.get() + position_), stop - position_};

@@ -1,9 +1,9 @@
 // Single pixels of the graphics modes, and lines of them.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "console/console_error.h"
+#include "console/eight_bytes.h"
 #include "console/screen.h"
 #include "console/video_memory.h"
 
@@ -32,20 +32,12 @@ void Screen::paint_pixel_run(int x, int y, std::span<const uint8_t> lit) {
   const uint8_t* wanted = lit.data() + (first - x);
   const size_t count = static_cast<size_t>(end - first);
   // Eight pixels a step: each byte of `lit` that is not 0 becomes the foreground colour.
-  constexpr uint64_t kLowBits = 0x7f7f7f7f7f7f7f7fULL;
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
   uint64_t changed = 0;
   size_t i = 0;
   for (; i + 8 <= count; i += 8) {
-    uint64_t wanted_bytes;
-    uint64_t old;
-    std::memcpy(&wanted_bytes, wanted + i, 8);
-    std::memcpy(&old, line + i, 8);
-    // The high bit of each byte set where the byte is not 0, then moved down to its low bit.
-    const uint64_t lit_bytes = ((((wanted_bytes & kLowBits) + kLowBits) | wanted_bytes) >> 7) & kOnes;
-    const uint64_t colours = lit_bytes * foreground;
-    changed |= old ^ colours;
-    std::memcpy(line + i, &colours, 8);
+    const uint64_t colours = eight_bytes::ones_where_not_zero(eight_bytes::load(wanted + i)) * foreground;
+    changed |= eight_bytes::load(line + i) ^ colours;
+    eight_bytes::store(line + i, colours);
   }
   for (; i < count; ++i) {
     const uint8_t colour = wanted[i] != 0 ? foreground : 0;

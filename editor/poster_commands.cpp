@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "console/eight_bytes.h"
 
 namespace pq::editor {
 
@@ -17,12 +18,9 @@ constexpr int kDialogueRow = 23;
 constexpr int kDialogueColumn = 20;
 constexpr int kPosterFile = 1;
 
-constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
-constexpr uint64_t kLowBits = 0x7f * kEveryByte;
-constexpr uint64_t kHighBits = 0x80 * kEveryByte;
-
-// The high bit of each byte of `bytes` that is not 0.
-constexpr uint64_t non_zero_bytes(uint64_t bytes) { return (((bytes & kLowBits) + kLowBits) | bytes) & kHighBits; }
+using eight_bytes::each;
+using eight_bytes::non_zero_bytes;
+using eight_bytes::ones_where_not_zero;
 
 // How many characters from the start of `codes` are blocks, "*" or " ": the line's blocks up to
 // its first foreign character. Looked at eight characters a step; the step that holds a foreign
@@ -30,9 +28,8 @@ constexpr uint64_t non_zero_bytes(uint64_t bytes) { return (((bytes & kLowBits) 
 size_t blocks_at(std::string_view codes) {
   size_t count = 0;
   for (; count + 8 <= codes.size(); count += 8) {
-    uint64_t eight;
-    std::memcpy(&eight, codes.data() + count, 8);
-    if ((non_zero_bytes(eight ^ ('*' * kEveryByte)) & non_zero_bytes(eight ^ (' ' * kEveryByte))) != 0) break;
+    const uint64_t eight = eight_bytes::load(codes.data() + count);
+    if ((non_zero_bytes(eight ^ each('*')) & non_zero_bytes(eight ^ each(' '))) != 0) break;
   }
   while (count < codes.size() && (codes[count] == '*' || codes[count] == ' ')) ++count;
   return count;
@@ -44,10 +41,8 @@ void pixels_as_blocks(std::span<const uint8_t> pixels, std::string& blocks) {
   const size_t count = std::min(pixels.size(), blocks.size());
   size_t i = 0;
   for (; i + 8 <= count; i += 8) {
-    uint64_t eight;
-    std::memcpy(&eight, pixels.data() + i, 8);
-    const uint64_t codes = ' ' * kEveryByte + (non_zero_bytes(eight) >> 7) * ('*' - ' ');
-    std::memcpy(blocks.data() + i, &codes, 8);
+    const uint64_t codes = each(' ') + ones_where_not_zero(eight_bytes::load(pixels.data() + i)) * ('*' - ' ');
+    eight_bytes::store(blocks.data() + i, codes);
   }
   for (; i < count; ++i) blocks[i] = pixels[i] != 0 ? '*' : ' ';
 }
@@ -57,10 +52,7 @@ void pixels_as_blocks(std::span<const uint8_t> pixels, std::string& blocks) {
 void blocks_as_pixels(const char* blocks, size_t count, uint8_t* lit) {
   size_t i = 0;
   for (; i + 8 <= count; i += 8) {
-    uint64_t eight;
-    std::memcpy(&eight, blocks + i, 8);
-    eight ^= ' ' * kEveryByte;
-    std::memcpy(lit + i, &eight, 8);
+    eight_bytes::store(lit + i, eight_bytes::load(blocks + i) ^ each(' '));
   }
   for (; i < count; ++i) lit[i] = static_cast<uint8_t>(blocks[i] ^ ' ');
 }
