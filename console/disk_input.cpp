@@ -26,12 +26,9 @@ constexpr std::array<bool, 256> kPlainByte = [] {
   return plain;
 }();
 
-// Whether any of the eight bytes ends or shapes a line: 0, CR, LF or the end mark.
-constexpr bool holds_special_byte(uint64_t bytes) {
-  using namespace eight_bytes;
-  return holds_zero_byte(bytes) || holds_zero_byte(bytes ^ each('\r')) || holds_zero_byte(bytes ^ each('\n')) ||
-         holds_zero_byte(bytes ^ each(kEndOfFileMark));
-}
+// Whether all eight bytes are 32 or more, above every byte that ends or shapes a line (0, CR,
+// LF, the end mark): each has a bit of its top three set.
+constexpr bool all_printable(uint64_t bytes) { return !eight_bytes::holds_zero_byte(bytes & eight_bytes::each(0xe0)); }
 
 // The records are read from the disk a batch at a time, so that a large file costs one read for
 // many records and a poster one read in all; what the batch holds is record after record as the
@@ -76,10 +73,9 @@ class DiskRecords final : public ByteSource {
     if (position_ == loaded_ && loaded_ > 0) load_next_records();
     const size_t end = std::min(loaded_, position_ + longest);
     size_t stop = position_;
-    // Eight bytes a step; the step that holds the line's end is looked at byte by byte.
-    for (; stop + 8 <= end; stop += 8) {
-      if (holds_special_byte(eight_bytes::load(records_.get() + stop))) break;
-    }
+    // Eight bytes a step while they are all printable; from the step that holds a control code
+    // (the line's end, or a tab) on, byte by byte.
+    while (stop + 8 <= end && all_printable(eight_bytes::load(records_.get() + stop))) stop += 8;
     while (stop < end && kPlainByte[records_[stop]]) ++stop;
     return {reinterpret_cast<const char*>(records_.get() + position_), stop - position_};
   }
