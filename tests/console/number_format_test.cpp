@@ -46,7 +46,7 @@ TEST(RealNumberText, SevenSignificantDigitsInFixedOrExponentForm) {
       {9999999.0f, " 9999999 "},
       {-9999999.0f, "-9999999 "},
       {1000000.0f, " 1000000 "},
-      {9999999.5f, " 1E+07 "},  // no whole number: rounds to eight places
+      {999999.5f, " 999999.5 "},  // below ten million, but no whole number
       {10000000.0f, " 1E+07 "},  // eight places before the point
       {12345678.0f, " 1.234568E+07 "},
       {-12345678.0f, "-1.234568E+07 "},
