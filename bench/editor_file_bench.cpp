@@ -6,6 +6,12 @@
 //                file work done plainly in the same rounds: for the save one write of the
 //                whole file, fsync, rename and the folder's fsync (target: under 2 times it),
 //                for the load open, read and close of the file (target: under 10 times it)
+//   a key:       the editor's CPU for a key that is no command, the wake-up and the next wait
+//                that both figures hold
+//
+// A load is measured after another load of the same poster, and so is its floor: right after a
+// save the editor has slept in the save's fsync, and its first load pays for the caches that
+// the sleep let go cold, which is the save's cost and not the load's.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -81,6 +87,14 @@ double command_cpu_ms(ProgramOnMachine& editor, char command, const std::string&
   return (cpu_seconds_of(editor.pid()) - before) * 1000;
 }
 
+// The editor's CPU for a key that is no command ("Z"): the wake-up from the key wait, the key
+// tested against the commands and the next wait, which every command's figure holds too.
+double key_cpu_ms(ProgramOnMachine& editor) {
+  const double before = cpu_seconds_of(editor.pid());
+  if (!editor.type('Z')) return -1;
+  return (cpu_seconds_of(editor.pid()) - before) * 1000;
+}
+
 int measure_editor(const fs::path& drive) {
   // A white poster of the whole canvas to load, and a canvas painted to its far corner to save.
   {
@@ -92,15 +106,20 @@ int measure_editor(const fs::path& drive) {
   bool painted = editor.waiting();
   for (int i = 0; painted && i < kCanvasWidth - 1; ++i) painted = editor.type('3');  // down right
   for (int i = kCanvasWidth - 1; painted && i < kCanvasHeight - 1; ++i) painted = editor.type('2');
-  std::vector<double> save_ms, load_ms, save_ratio, load_ratio, plain_save_ms, plain_load_ms;
+  std::vector<double> key_ms, save_ms, load_ms, save_ratio, load_ratio, plain_save_ms, plain_load_ms;
   for (int i = 0; painted && i < kSamples; ++i) {
     const double save = command_cpu_ms(editor, 'S', "FULL.PIC");
+    const double load_after_save = command_cpu_ms(editor, 'L', "WHITE.PIC");
     const double load = command_cpu_ms(editor, 'L', "WHITE.PIC");
-    if (save < 0 || load < 0) break;
+    if (save < 0 || load_after_save < 0 || load < 0) break;
     const std::string saved_bytes = read_whole(drive / "FULL.PIC");
     const double plain_save = plain_save_cpu_ms(drive / "PLAIN.PIC", saved_bytes);
+    const double plain_load_after_save = plain_load_cpu_ms(drive / "WHITE.PIC");
     const double plain_load = plain_load_cpu_ms(drive / "WHITE.PIC");
-    if (plain_save <= 0 || plain_load <= 0) break;
+    if (plain_save <= 0 || plain_load_after_save <= 0 || plain_load <= 0) break;
+    const double key = key_cpu_ms(editor);
+    if (key < 0) break;
+    key_ms.push_back(key);
     save_ms.push_back(save);
     load_ms.push_back(load);
     plain_save_ms.push_back(plain_save);
@@ -115,11 +134,13 @@ int measure_editor(const fs::path& drive) {
   }
   const std::string save_floor = "plain write, fsync, rename, folder fsync: " +
                                  shown(summarise(plain_save_ms).median) + " ms";
-  const std::string load_floor = "plain open, read, close: " + shown(summarise(plain_load_ms).median) + " ms";
+  const std::string load_floor = "plain open, read, close, after a read: " + shown(summarise(plain_load_ms).median) + " ms";
   print_row("editor: save of a full 133 x 200 canvas, CPU", save_ms, " ms", "", save_floor);
   print_row("editor: save, CPU against the plain save", save_ratio, " x", "< 2 x", save_floor);
-  print_row("editor: load of a full 133 x 200 canvas, CPU", load_ms, " ms", "", load_floor);
+  print_row("editor: load of a full 133 x 200 canvas after a load, CPU", load_ms, " ms", "", load_floor);
   print_row("editor: load, CPU against the plain read", load_ratio, " x", "< 10 x", load_floor);
+  print_row("editor: a key that is no command, CPU", key_ms, " ms", "",
+            "the wake-up and the next wait, which the save and the load hold too");
   return 0;
 }
 

@@ -74,6 +74,8 @@ void Screen::write_tab() {
 }
 
 void Screen::sound(ToneKind kind) {
+  // A text printed before its bell is shown while the bell waits for an earlier tone.
+  ring_if_owed();
   wait_for_earlier_tone();
   start_tone(machine_, kind);
 }

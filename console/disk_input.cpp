@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <memory>
 #include <string_view>
 #include <system_error>
 
 #include "console/console_error.h"
+#include "console/eight_bytes.h"
 #include "console/file_channel.h"
 #include "console/host_errors.h"
 
@@ -23,9 +26,15 @@ constexpr std::array<bool, 256> kPlainByte = [] {
   return plain;
 }();
 
+// Whether all eight bytes are 32 or more, above every byte that ends or shapes a line (0, CR,
+// LF, the end mark): each has a bit of its top three set.
+constexpr bool all_printable(uint64_t bytes) { return !eight_bytes::holds_zero_byte(bytes & eight_bytes::each(0xe0)); }
+
 // The records are read from the disk a batch at a time, so that a large file costs one read for
-// many records; what the batch holds is record after record as the disk has them. A batch is
-// read when the reader needs its first record: the first batch when the file is opened.
+// many records and a poster one read in all; what the batch holds is record after record as the
+// disk has them. A batch is read when the reader needs its first record: the first batch when
+// the file is opened. A batch is no larger than the file was when it was opened, so a small
+// file takes little memory, and no larger than 64 KB, so a great one no more.
 class DiskRecords final : public ByteSource {
  public:
   explicit DiskRecords(const std::string& path) {
@@ -39,6 +48,10 @@ class DiskRecords final : public ByteSource {
     // to it while it is read (a file printed into itself) is not read, so the reading ends.
     struct stat status {};
     if (fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) size_at_open_ = status.st_size;
+    const off_t whole_records = size_at_open_ < 0 ? static_cast<off_t>(kDeviceBatchSize)
+                                                  : (size_at_open_ + kRecordSize - 1) / kRecordSize * kRecordSize;
+    batch_size_ = static_cast<size_t>(std::clamp<off_t>(whole_records, kRecordSize, kLargestBatchSize));
+    records_ = std::make_unique_for_overwrite<uint8_t[]>(batch_size_);
     load_next_records();
   }
   ~DiskRecords() override { close(fd_); }
@@ -60,8 +73,11 @@ class DiskRecords final : public ByteSource {
     if (position_ == loaded_ && loaded_ > 0) load_next_records();
     const size_t end = std::min(loaded_, position_ + longest);
     size_t stop = position_;
+    // Eight bytes a step while they are all printable; from the step that holds a control code
+    // (the line's end, or a tab) on, byte by byte.
+    while (stop + 8 <= end && all_printable(eight_bytes::load(records_.get() + stop))) stop += 8;
     while (stop < end && kPlainByte[records_[stop]]) ++stop;
-    return {reinterpret_cast<const char*>(records_.data() + position_), stop - position_};
+    return {reinterpret_cast<const char*>(records_.get() + position_), stop - position_};
   }
 
   void take_run(size_t count) { position_ += count; }
@@ -71,18 +87,19 @@ class DiskRecords final : public ByteSource {
   }
 
  private:
-  static constexpr size_t kBatchSize = 32 * kRecordSize;
+  static constexpr size_t kLargestBatchSize = 512 * kRecordSize;
+  static constexpr size_t kDeviceBatchSize = 32 * kRecordSize;
 
   // A last record that the disk holds only in part reads as if padded with bytes 0. A read that
   // fails part-way keeps the whole records before the failure, and the failure comes only when
   // the reader reaches the record that could not be read: the next load starts there.
   void load_next_records() {
     size_t got = 0;
-    const off_t left = size_at_open_ < 0 ? static_cast<off_t>(kBatchSize)
-                                         : std::max<off_t>(0, size_at_open_ - next_offset_);
-    const size_t wanted = std::min(kBatchSize, static_cast<size_t>(std::min<off_t>(left, kBatchSize)));
+    const off_t batch = static_cast<off_t>(batch_size_);
+    const off_t left = size_at_open_ < 0 ? batch : std::max<off_t>(0, size_at_open_ - next_offset_);
+    const size_t wanted = static_cast<size_t>(std::min(left, batch));
     while (got < wanted) {
-      ssize_t n = pread(fd_, records_.data() + got, wanted - got, next_offset_ + static_cast<off_t>(got));
+      ssize_t n = pread(fd_, records_.get() + got, wanted - got, next_offset_ + static_cast<off_t>(got));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         const size_t whole = got / kRecordSize * kRecordSize;
@@ -95,13 +112,13 @@ class DiskRecords final : public ByteSource {
     }
     next_offset_ += static_cast<off_t>(got);
     loaded_ = (got + kRecordSize - 1) / kRecordSize * kRecordSize;
-    std::fill(records_.begin() + static_cast<std::ptrdiff_t>(got),
-              records_.begin() + static_cast<std::ptrdiff_t>(loaded_), uint8_t{0});
+    std::fill(records_.get() + got, records_.get() + loaded_, uint8_t{0});
     position_ = 0;
   }
 
   int fd_ = -1;
-  std::array<uint8_t, kBatchSize> records_{};
+  size_t batch_size_ = 0;  // whole records
+  std::unique_ptr<uint8_t[]> records_;
   size_t position_ = 0;
   size_t loaded_ = 0;  // whole records; 0 once the disk has no more
   off_t next_offset_ = 0;

@@ -91,6 +91,14 @@ Text real_number_text(float value) {
   if (!std::isfinite(value)) raise_error(kOverflow);
   if (value == 0.0f) return Text(" 0 ");  // -0 too: zero is neither negative nor positive
   std::string text = value < 0 ? "-" : " ";
+  // A whole number of at most 7 digits, what the programs' counters hold, has its own digits
+  // for its 7 significant ones: nothing to round.
+  constexpr float kFirstEightDigitNumber = 10'000'000.0f;
+  const float magnitude = std::fabs(value);
+  if (magnitude < kFirstEightDigitNumber && magnitude == std::trunc(magnitude)) {
+    text += std::to_string(static_cast<int32_t>(magnitude));
+    return Text(text + " ");
+  }
   text += magnitude_text(std::fabs(value));
   return Text(text + " ");
 }

@@ -1,7 +1,9 @@
 // Single pixels of the graphics modes, and lines of them.
 #include <algorithm>
+#include <cstdint>
 
 #include "console/console_error.h"
+#include "console/eight_bytes.h"
 #include "console/screen.h"
 #include "console/video_memory.h"
 
@@ -20,18 +22,29 @@ void Screen::paint_pixel_run(int x, int y, std::span<const uint8_t> lit) {
   if (lit.empty()) return;
   require_graphics_mode();
   if (y < 0 || y >= kPixelRows) return;
-  const int width = pixel_width_of(machine_.video.mode);
+  const int64_t width = pixel_width_of(machine_.video.mode);
+  // The part of the run that lies on the screen, found once, then painted without a test a pixel.
+  const int64_t first = std::max<int64_t>(x, 0);
+  const int64_t end = std::min<int64_t>(static_cast<int64_t>(x) + static_cast<int64_t>(lit.size()), width);
+  if (first >= end) return;
   const uint8_t foreground = foreground_colour_of(machine_.video.mode);
-  uint8_t* line = machine_.video.pixels[y];
-  bool changed = false;
-  for (size_t i = 0; i < lit.size(); ++i) {
-    const int64_t column = static_cast<int64_t>(x) + static_cast<int64_t>(i);
-    if (column < 0 || column >= width) continue;
-    const uint8_t colour = lit[i] != 0 ? foreground : 0;
-    changed = changed || line[column] != colour;
-    line[column] = colour;
+  uint8_t* line = machine_.video.pixels[y] + first;
+  const uint8_t* wanted = lit.data() + (first - x);
+  const size_t count = static_cast<size_t>(end - first);
+  // Eight pixels a step: each byte of `lit` that is not 0 becomes the foreground colour.
+  uint64_t changed = 0;
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const uint64_t colours = eight_bytes::ones_where_not_zero(eight_bytes::load(wanted + i)) * foreground;
+    changed |= eight_bytes::load(line + i) ^ colours;
+    eight_bytes::store(line + i, colours);
   }
-  if (changed) tell_picture_changed();
+  for (; i < count; ++i) {
+    const uint8_t colour = wanted[i] != 0 ? foreground : 0;
+    changed |= static_cast<uint8_t>(line[i] ^ colour);
+    line[i] = colour;
+  }
+  if (changed != 0) tell_picture_changed();
 }
 
 void Screen::tell_picture_changed() { picture_changed(machine_); }

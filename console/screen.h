@@ -64,6 +64,13 @@ class Screen {
   // line: what `pixel_at` gives for each of their pixels, read at once. Lines off the screen
   // add nothing.
   void copy_pixel_lines(int first_line, int count, std::vector<uint8_t>& lines);
+  // Pixel line `line` as it stands, to be looked at before the next change of the screen; empty
+  // off the screen.
+  std::span<const uint8_t> pixel_line(int line) {
+    require_graphics_mode();
+    if (line < 0 || line >= kPixelRows) return {};
+    return {machine_.video.pixels[line], static_cast<size_t>(pixel_width_of(machine_.video.mode))};
+  }
 
   // The one rule by which every character reaches the screen: a glyph drawn at the cursor, or a
   // control code (7, 9, 10, 12, 13, 28, 29) acted on.
@@ -113,8 +120,13 @@ class Screen {
     if (!is_graphics_mode(machine_.video.mode)) [[unlikely]] raise_illegal_function_call();
   }
   void tell_picture_changed();
+  // While an item is printed the cursor's steps only note that the monitor is owed a ring;
+  // the item's end rings once.
+  void ring_if_owed();
 
   MachineState& machine_;
+  bool ring_held_ = false;
+  bool ring_owed_ = false;
   VideoMode start_mode_ = VideoMode::text80;
   std::function<void()> idle_wait_;
 };

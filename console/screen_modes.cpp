@@ -96,6 +96,16 @@ void Screen::switch_mode(VideoMode mode) {
 void Screen::place_cursor(int row, int column) {
   machine_.video.cursor_row = static_cast<uint8_t>(row);
   machine_.video.cursor_column = static_cast<uint8_t>(column);
+  if (ring_held_) {
+    ring_owed_ = true;
+  } else {
+    picture_changed(machine_);
+  }
+}
+
+void Screen::ring_if_owed() {
+  if (!ring_owed_) return;
+  ring_owed_ = false;
   picture_changed(machine_);
 }
 

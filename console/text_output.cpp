@@ -13,6 +13,19 @@ constexpr int kZoneWidth = 14;  // print zones start at columns 1, 15, 29, ...
 }  // namespace
 
 void Screen::print_text(const Text& text, ItemEnd end) {
+  // The monitor hears of the item once, when it is written whole (or cut short by a break), not
+  // once a character: each ring is a locked step on the memory the monitor shares.
+  const bool outermost = !ring_held_;
+  ring_held_ = true;
+  struct RingWhenDone {
+    Screen& screen;
+    bool outermost;
+    ~RingWhenDone() {
+      if (!outermost) return;
+      screen.ring_held_ = false;
+      screen.ring_if_owed();
+    }
+  } ring_when_done{*this, outermost};
   int room = text_width() - cursor_column() + 1;
   // An item that does not fit on the rest of the row starts on the next one; from column 1 it
   // simply wraps.

@@ -1,5 +1,8 @@
 #include "console/video_memory.h"
 
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "machine/character_rom.h"
@@ -9,6 +12,21 @@ namespace pq {
 namespace {
 
 constexpr int kCellSize = 8;         // pixels across and down of a character cell
+
+// A glyph line's 8 bits as its 8 pixels, 1 where a bit is set, in the order they lie in memory
+// (the line's high bit is its leftmost pixel). Times the foreground colour that is a line of the
+// cell, drawn in one store: a program that writes a status line row after row draws thousands
+// of characters in a breath.
+constexpr std::array<uint64_t, 256> kPixelsOfBits = [] {
+  std::array<uint64_t, 256> spread{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    for (int x = 0; x < kCellSize; ++x) {
+      const int byte = std::endian::native == std::endian::little ? x : kCellSize - 1 - x;
+      if (bits & (0x80u >> x)) spread[bits] |= uint64_t{1} << (8 * byte);
+    }
+  }
+  return spread;
+}();
 
 void clear_pixel_lines(VideoState& video, int first_line, int line_count) {
   std::memset(video.pixels[first_line], 0, static_cast<size_t>(line_count) * kMaxPixelColumns);
@@ -31,9 +49,8 @@ void draw_character(VideoState& video, int row, int column, uint8_t code) {
   const int left = (column - 1) * kCellSize;
   const int top = (row - 1) * kCellSize;
   for (int line = 0; line < kCellSize; ++line) {
-    uint8_t bits = kCharacterRom[code][line];
-    uint8_t* pixel = &video.pixels[top + line][left];
-    for (int x = 0; x < kCellSize; ++x) pixel[x] = (bits & (0x80 >> x)) ? foreground : 0;
+    const uint64_t pixels = kPixelsOfBits[kCharacterRom[code][line]] * foreground;
+    std::memcpy(&video.pixels[top + line][left], &pixels, sizeof pixels);
   }
 }
 

@@ -19,29 +19,15 @@ void PictureKeeper::keep(Screen& screen) {
 
 void PictureKeeper::put_back(Screen& screen) {
   if (colours_.empty()) return;
-  // What the screen holds now, read before anything is repainted: a repaint changes only its
-  // own pixel.
-  std::vector<uint8_t> now;
-  screen.copy_pixel_lines(0, kScrollingPixelLines, now);
   const size_t width = static_cast<size_t>(width_);
-  for (size_t index = 0; index < colours_.size() && index < now.size(); ++index) {
-    // Most lines did not move at all: such a line is passed over whole.
-    if (index % width == 0 && index + width <= now.size() &&
-        std::equal(now.begin() + static_cast<std::ptrdiff_t>(index),
-                   now.begin() + static_cast<std::ptrdiff_t>(index + width),
-                   colours_.begin() + static_cast<std::ptrdiff_t>(index))) {
-      index += width - 1;
-      continue;
-    }
-    const uint8_t colour = colours_[index];
-    if (now[index] == colour) continue;
-    const int x = static_cast<int>(index % static_cast<size_t>(width_));
-    const int y = static_cast<int>(index / static_cast<size_t>(width_));
-    if (colour == 0) {
-      screen.clear_pixel(x, y);
-    } else {
-      screen.set_pixel(x, y);
-    }
+  for (int y = 0; y < kScrollingPixelLines; ++y) {
+    const std::span<const uint8_t> kept(colours_.data() + static_cast<size_t>(y) * width, width);
+    const std::span<const uint8_t> now = screen.pixel_line(y);
+    if (now.size() != width) break;
+    // Most lines did not move at all: such a line is passed over whole. One that did is painted
+    // again as it was, in one step: its colours are the foreground and 0, as a run paints them.
+    if (std::equal(now.begin(), now.end(), kept.begin())) continue;
+    screen.paint_pixel_run(0, y, kept);
   }
   colours_.clear();
 }

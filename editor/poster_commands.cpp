@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "console/eight_bytes.h"
 
 namespace pq::editor {
 
@@ -13,6 +17,45 @@ namespace {
 constexpr int kDialogueRow = 23;
 constexpr int kDialogueColumn = 20;
 constexpr int kPosterFile = 1;
+
+using eight_bytes::each;
+using eight_bytes::non_zero_bytes;
+using eight_bytes::ones_where_not_zero;
+
+// How many characters from the start of `codes` are blocks, "*" or " ": the line's blocks up to
+// its first foreign character. Looked at eight characters a step; the step that holds a foreign
+// character is looked at one by one.
+size_t blocks_at(std::string_view codes) {
+  size_t count = 0;
+  for (; count + 8 <= codes.size(); count += 8) {
+    const uint64_t eight = eight_bytes::load(codes.data() + count);
+    if ((non_zero_bytes(eight ^ each('*')) & non_zero_bytes(eight ^ each(' '))) != 0) break;
+  }
+  while (count < codes.size() && (codes[count] == '*' || codes[count] == ' ')) ++count;
+  return count;
+}
+
+// The first pixels of `pixels` as blocks over the blanks of `blocks`, eight a step: a "*" (a
+// blank and 10 more) where the colour is not 0.
+void pixels_as_blocks(std::span<const uint8_t> pixels, std::string& blocks) {
+  const size_t count = std::min(pixels.size(), blocks.size());
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const uint64_t codes = each(' ') + ones_where_not_zero(eight_bytes::load(pixels.data() + i)) * ('*' - ' ');
+    eight_bytes::store(blocks.data() + i, codes);
+  }
+  for (; i < count; ++i) blocks[i] = pixels[i] != 0 ? '*' : ' ';
+}
+
+// The blocks as a pixel run takes them, eight a step: each XOR a blank, which makes a blank 0
+// and a "*" a value that is not.
+void blocks_as_pixels(const char* blocks, size_t count, uint8_t* lit) {
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    eight_bytes::store(lit + i, eight_bytes::load(blocks + i) ^ each(' '));
+  }
+  for (; i < count; ++i) lit[i] = static_cast<uint8_t>(blocks[i] ^ ' ');
+}
 
 }  // namespace
 
@@ -96,14 +139,12 @@ int EditorProgram::run_poster_line(int line) {
 // that does not fit fails in the line that wrote into it, with the records before it written,
 // as when the blocks went one by one.
 int EditorProgram::save_row_blocks() {
-  std::vector<uint8_t> pixels;
-  con.copy_pixel_lines(nearest_integer(row), 1, pixels);
-  std::string blocks;
-  blocks.reserve(static_cast<size_t>(std::max(max_x - column + 1, 1)));
-  do {
-    const bool lit = column < static_cast<int>(pixels.size()) && pixels[static_cast<size_t>(column)] > 0;
-    blocks.push_back(lit ? '*' : ' ');
-  } while (++column <= max_x);
+  const std::span<const uint8_t> pixels = con.pixel_line(nearest_integer(row));
+  const size_t first = static_cast<size_t>(column);
+  const size_t count = static_cast<size_t>(std::max(max_x - column + 1, 1));
+  std::string blocks(count, ' ');
+  pixels_as_blocks(pixels.size() > first ? pixels.subspan(first) : std::span<const uint8_t>(), blocks);
+  column = std::max(column + 1, max_x + 1);
   con.write_file(kPosterFile, Text(std::move(blocks)), false);
   con.set_current_line(47);
   con.write_file(kPosterFile, "", true);
@@ -118,14 +159,14 @@ int EditorProgram::save_row_blocks() {
 // file a foreign one.
 int EditorProgram::load_line_blocks() {
   const std::string& codes = file_line.bytes();
-  size_t blocks = static_cast<size_t>(position - 1);
-  while (blocks < codes.size() && (codes[blocks] == '*' || codes[blocks] == ' ')) ++blocks;
-  if (blocks > static_cast<size_t>(position - 1)) {
+  const size_t first_block = static_cast<size_t>(position - 1);
+  const size_t blocks = first_block + blocks_at(std::string_view(codes).substr(first_block));
+  if (blocks > first_block) {
     const int16_t y = nearest_integer(cursor_y);
-    std::array<uint8_t, 256> lit{};
-    for (size_t first = static_cast<size_t>(position - 1); first < blocks; first += lit.size()) {
+    std::array<uint8_t, 256> lit;  // each run written before it is painted
+    for (size_t first = first_block; first < blocks; first += lit.size()) {
       const size_t count = std::min(lit.size(), blocks - first);
-      for (size_t i = 0; i < count; ++i) lit[i] = codes[first + i] == '*';
+      blocks_as_pixels(codes.data() + first, count, lit.data());
       con.paint_pixel_run(static_cast<int>(first) + 1, y, std::span<const uint8_t>(lit.data(), count));
     }
   }

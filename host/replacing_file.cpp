@@ -1,5 +1,6 @@
 #include "host/replacing_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -8,6 +9,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -22,6 +24,12 @@ namespace {
 // ".pqsave-PID-N": the leading dot makes it no 8+3 name, and the process id tells a leftover of
 // a killed save from the save of a program that is running now.
 constexpr std::string_view kHiddenPrefix = ".pqsave-";
+
+// The first window onto the file: room for the greatest poster the editor draws.
+constexpr off_t kFirstWindow = off_t{1} << 16;
+// The first space reserved: a full canvas of 133 x 200 blocks with little to spare, since what
+// is given back at the commit costs a truncation of the blocks beyond.
+constexpr off_t kFirstReservation = off_t{1} << 15;
 
 [[noreturn]] void fail(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
@@ -55,9 +63,9 @@ bool rename_without_replacing(const std::string& from, const std::string& to) no
 }
 
 // The process id in a hidden name, or 0 when the name is none of ours.
-pid_t saving_process(const std::string& name) {
-  if (!name.starts_with(kHiddenPrefix)) return 0;
-  const char* digits = name.c_str() + kHiddenPrefix.size();
+pid_t saving_process(const char* name) {
+  if (!std::string_view(name).starts_with(kHiddenPrefix)) return 0;
+  const char* digits = name + kHiddenPrefix.size();
   char* end = nullptr;
   long pid = std::strtol(digits, &end, 10);
   if (end == digits || *end != '-' || pid <= 0) return 0;
@@ -132,7 +140,7 @@ bool ReplacingFile::copy_into_mapping(const char* bytes, size_t count) {
   if (end > reserved_) reserve(end);
   if (can_reserve_ && static_cast<size_t>(end) > mapped_) {
     // The window onto the file grows by doubling, so a long file is mapped a few times only.
-    size_t window = mapped_ == 0 ? size_t{1} << 16 : mapped_ * 2;
+    size_t window = mapped_ == 0 ? static_cast<size_t>(kFirstWindow) : mapped_ * 2;
     while (window < static_cast<size_t>(end)) window *= 2;
     void* mapping = mapped_ == 0 ? mmap(nullptr, window, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0)
                                  : mremap(mapping_, mapped_, window, MREMAP_MAYMOVE);
@@ -152,9 +160,19 @@ bool ReplacingFile::copy_into_mapping(const char* bytes, size_t count) {
   return true;
 }
 
-// One block at a time, each as the bytes first reach it: a disk that fills refuses the write
-// that needed the block, as a plain write would, and no block is taken that is not used.
+// Space is reserved ahead in one call, as much again as the file holds (at first 32 KB), so
+// that a poster takes one call. Where that much is not free, a block at a time, each as the
+// bytes first reach it: a disk that fills refuses the write that needed the block, as a plain
+// write would. What is reserved beyond the bytes written is given back at the commit.
 void ReplacingFile::reserve(off_t end) {
+  const off_t ahead = std::max<off_t>(kFirstReservation, reserved_);
+  const off_t wanted = std::max((end + block_size_ - 1) / block_size_ * block_size_, reserved_ + ahead);
+  if (fallocate(fd_, 0, reserved_, wanted - reserved_) == 0) {
+    reserved_ = wanted;
+    return;
+  }
+  // A reservation refused part-way may have made the file longer than what it reserved.
+  refused_ahead_ = true;
   while (reserved_ < end) {
     const off_t block_end = (reserved_ / block_size_ + 1) * block_size_;
     if (fallocate(fd_, 0, reserved_, block_end - reserved_) == 0) {
@@ -178,7 +196,7 @@ void ReplacingFile::unmap() noexcept {
 void ReplacingFile::commit() {
   unmap();
   // The last block reserved holds more than was written.
-  if (reserved_ > written_ && ftruncate(fd_, written_) != 0) fail("write");
+  if ((reserved_ > written_ || refused_ahead_) && ftruncate(fd_, written_) != 0) fail("write");
   if (fsync(fd_) != 0) fail("fsync");
   int fd = fd_;
   fd_ = -1;
@@ -229,17 +247,16 @@ void ReplacingFile::abandon() noexcept {
 }
 
 void remove_save_leftovers(const std::string& folder) noexcept {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  for (fs::directory_iterator entries(folder, error); !error && entries != fs::directory_iterator();
-       entries.increment(error)) {
-    pid_t pid = saving_process(entries->path().filename().string());
+  // Every save looks, so the folder is read with the C library's calls, and a name costs a
+  // compare unless it is one of ours.
+  DIR* entries = opendir(folder.c_str());
+  if (entries == nullptr) return;
+  while (const dirent* entry = readdir(entries)) {
+    const pid_t pid = saving_process(entry->d_name);
     if (pid == 0) continue;
-    if (kill(pid, 0) != 0 && errno == ESRCH) {
-      std::error_code ignored;
-      fs::remove(entries->path(), ignored);
-    }
+    if (kill(pid, 0) != 0 && errno == ESRCH) unlinkat(dirfd(entries), entry->d_name, 0);
   }
+  closedir(entries);
 }
 
 }  // namespace pq

@@ -9,10 +9,11 @@
 // taken by anything else is refused when the file is made, before anything is written.
 //
 // Where the file system can reserve space, the bytes are copied into a shared mapping of the
-// file rather than written one call each: space is reserved a block at a time as a write first
-// needs it, so a full disk still fails the write that did not fit, and the bytes of every
-// whole write are in the file (the page cache) at once, as after a write call, even if the
-// process is killed. Elsewhere they are written.
+// file rather than written one call each: space is reserved ahead, as much again as the file
+// holds, or where that much is not free a block at a time as a write first needs it, so a full
+// disk still fails the write that did not fit, and the bytes of every whole write are in the
+// file (the page cache) at once, as after a write call, even if the process is killed.
+// Elsewhere they are written.
 //
 // Failures throw std::system_error with the host's errno.
 
@@ -59,6 +60,7 @@ class ReplacingFile {
   bool can_reserve_ = true;
   off_t block_size_ = 4096;
   off_t reserved_ = 0;  // the file's size, all of it reserved
+  bool refused_ahead_ = false;  // a reservation ahead failed, perhaps after it made the file longer
   char* mapping_ = nullptr;
   size_t mapped_ = 0;
 };

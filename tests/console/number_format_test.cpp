@@ -44,6 +44,9 @@ TEST(RealNumberText, SevenSignificantDigitsInFixedOrExponentForm) {
       {1234567.0f, " 1234567 "},
       {1234567.5f, " 1234568 "},  // a dropped 5 rounds up
       {9999999.0f, " 9999999 "},
+      {-9999999.0f, "-9999999 "},
+      {1000000.0f, " 1000000 "},
+      {999999.5f, " 999999.5 "},  // below ten million, but no whole number
       {10000000.0f, " 1E+07 "},  // eight places before the point
       {12345678.0f, " 1.234568E+07 "},
       {-12345678.0f, "-1.234568E+07 "},

@@ -72,7 +72,9 @@ TEST_F(Pixels, ARunPaintsAsEachPixelWould) {
     int x, y;
   };
   const RunCase cases[] = {{1, 0, 0}, {1, 300, 5}, {1, -3, 199}, {1, 5, 200}, {1, 0, -1}, {2, 600, 7}};
-  const std::vector<uint8_t> lit = {1, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1};
+  // Any value but 0 lights a pixel, the high bit alone too.
+  const std::vector<uint8_t> lit = {1, 0, 1, 0x0a, 0, 0, 0x80, 0xff, 1, 0, 1, 0, 0x7f, 1, 1, 1, 1, 1,
+                                    1, 1, 0, 1, 1, 1, 0x81, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1};
   for (const RunCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " from " << c.x << "," << c.y);
     auto other_machine = make_private_machine();

@@ -37,6 +37,23 @@ TEST_F(TextOutput, TextThatDoesNotFitStartsOnTheNextRow) {
   }
 }
 
+// A monitor hears of a printed item once it is written whole, however many characters, rows
+// and scrolls it took, in a text mode and a graphics mode alike; a monitor asleep is woken.
+TEST_F(TextOutput, AnItemRingsTheMonitorOnceWhenWrittenWhole) {
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    screen_.set_screen_mode(mode);
+    screen_.move_cursor(24, 1);
+    machine().monitor_sleeping.store(1);
+    const uint32_t before = video().generation.load();
+    screen_.print_text(repeat_char(100, '#'), ItemEnd::line_end);
+    EXPECT_EQ(video().generation.load() - before, 1u);
+    EXPECT_EQ(machine().monitor_sleeping.load(), 0u) << "the sleeping monitor is woken";
+    screen_.move_cursor(3, 3);
+    EXPECT_EQ(video().generation.load() - before, 2u) << "outside an item each step rings";
+  }
+}
+
 TEST_F(TextOutput, EmptyText) {
   screen_.move_cursor(3, 10);
   screen_.print_text("", ItemEnd::stay);

@@ -1,0 +1,35 @@
+#pragma once
+// Eight bytes looked at in one step of 64-bit arithmetic, for the loops that run over every
+// byte of a poster: its lines read, its blocks checked and painted, its pixels saved.
+
+#include <cstdint>
+#include <cstring>
+
+namespace pq::eight_bytes {
+
+inline constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
+inline constexpr uint64_t kLowBits = 0x7f * kEveryByte;
+inline constexpr uint64_t kHighBits = 0x80 * kEveryByte;
+
+inline uint64_t load(const void* bytes) {
+  uint64_t eight;
+  std::memcpy(&eight, bytes, sizeof eight);
+  return eight;
+}
+
+inline void store(void* bytes, uint64_t eight) { std::memcpy(bytes, &eight, sizeof eight); }
+
+// The value `byte` in each of the eight bytes.
+constexpr uint64_t each(uint8_t byte) { return byte * kEveryByte; }
+
+// The high bit of each byte that is not 0, and no other bit: a carry into the high bit from the
+// low seven, or the high bit itself; no byte carries into the next.
+constexpr uint64_t non_zero_bytes(uint64_t bytes) { return (((bytes & kLowBits) + kLowBits) | bytes) & kHighBits; }
+
+// 1 in each byte that is not 0, 0 in each that is.
+constexpr uint64_t ones_where_not_zero(uint64_t bytes) { return non_zero_bytes(bytes) >> 7; }
+
+// Whether any of the eight bytes is 0.
+constexpr bool holds_zero_byte(uint64_t bytes) { return non_zero_bytes(bytes) != kHighBits; }
+
+}  // namespace pq::eight_bytes
