@@ -74,16 +74,12 @@ PictureRect PictureScaler::window_area_of(const FrameArea& area) const {
 void PictureScaler::paint(const NativeFrame& frame, const PictureRect& area, uint32_t* window,
                           int pitch) const {
   if (area.width <= 0 || area.height <= 0) return;
-  paint_rows(frame, area, window + static_cast<ptrdiff_t>(area.y) * pitch + area.x, pitch);
+  paint_at(frame, area, window + static_cast<ptrdiff_t>(area.y) * pitch + area.x, pitch);
 }
 
-void PictureScaler::paint_apart(const NativeFrame& frame, const PictureRect& area, uint32_t* pixels) const {
+void PictureScaler::paint_at(const NativeFrame& frame, const PictureRect& area, uint32_t* out_origin,
+                             int pitch) const {
   if (area.width <= 0 || area.height <= 0) return;
-  paint_rows(frame, area, pixels, area.width);
-}
-
-void PictureScaler::paint_rows(const NativeFrame& frame, const PictureRect& area, uint32_t* out_origin,
-                               int pitch) const {
   // The columns are the same for every row, and a row repeated down is copied.
   thread_local std::vector<int> columns;
   columns.resize(static_cast<size_t>(area.width));

@@ -39,16 +39,13 @@ class PictureScaler {
   // The window pixels of `area` (a part of the place) painted from the frame into `window`,
   // `pitch` words a row.
   void paint(const NativeFrame& frame, const PictureRect& area, uint32_t* window, int pitch) const;
-  // The same pixels into a buffer of the area's own, `area.width` words a row.
-  void paint_apart(const NativeFrame& frame, const PictureRect& area, uint32_t* pixels) const;
+  // The same pixels into `out`, the area's top left pixel first, `pitch` words a row.
+  void paint_at(const NativeFrame& frame, const PictureRect& area, uint32_t* out, int pitch) const;
 
   int frame_column_of(int window_x) const;
   int frame_row_of(int window_y) const;
 
  private:
-  // `out` is where the area's top left pixel goes.
-  void paint_rows(const NativeFrame& frame, const PictureRect& area, uint32_t* out, int pitch) const;
-
   int frame_width_;
   int frame_height_;
   PictureRect place_;

@@ -58,25 +58,40 @@ struct ServerBlink::Connection {
   xcb_connection_t* connection;
   xcb_window_t window;
   xcb_gcontext_t gc = 0;
-  xcb_pixmap_t lit = 0;
-  xcb_pixmap_t dark = 0;
-  int pixmap_width = 0;
-  int pixmap_height = 0;
   uint32_t serial = 0;
 
   Connection(const XcbPresentCalls& calls, xcb_connection_t* c, xcb_window_t w) : x(calls), connection(c), window(w) {}
   ~Connection() {
-    free_pixmaps();
     if (gc != 0) x.free_gc(connection, gc);
     x.flush(connection);
   }
 
-  void free_pixmaps() {
-    // A present still queued keeps its pixmap on the server until it has shown.
-    if (lit != 0) x.free_pixmap(connection, lit);
-    if (dark != 0) x.free_pixmap(connection, dark);
-    lit = dark = 0;
-    pixmap_width = pixmap_height = 0;
+  // A present still queued keeps its pixmap on the server until it has shown.
+  void free_pixmap(uint32_t pixmap) {
+    if (pixmap != 0) x.free_pixmap(connection, pixmap);
+  }
+
+  uint32_t new_pixmap(int width, int height) {
+    const xcb_pixmap_t pixmap = x.generate_id(connection);
+    if (!checked(x.create_pixmap_checked(connection, 24, pixmap, window, static_cast<uint16_t>(width),
+                                         static_cast<uint16_t>(height)))) {
+      return 0;
+    }
+    return pixmap;
+  }
+
+  // In bands of whole lines that each fit a request.
+  void put(uint32_t pixmap, int width, int height, const std::vector<uint32_t>& pixels) {
+    const size_t line_bytes = static_cast<size_t>(width) * sizeof(uint32_t);
+    const size_t request_bytes = static_cast<size_t>(x.get_maximum_request_length(connection)) * 4 - 64;
+    const int band = static_cast<int>(std::max<size_t>(1, request_bytes / line_bytes));
+    for (int top = 0; top < height; top += band) {
+      const int lines = std::min(band, height - top);
+      x.put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, static_cast<uint16_t>(width),
+                  static_cast<uint16_t>(lines), 0, static_cast<int16_t>(top), 0, 24,
+                  static_cast<uint32_t>(line_bytes * static_cast<size_t>(lines)),
+                  reinterpret_cast<const uint8_t*>(pixels.data() + static_cast<size_t>(top) * width));
+    }
   }
 
   bool checked(xcb_void_cookie_t cookie) {
@@ -158,110 +173,176 @@ std::unique_ptr<ServerBlink> ServerBlink::start(SDL_Window* window, int64_t now_
 ServerBlink::ServerBlink(std::unique_ptr<Connection> connection, const BlinkSchedule& schedule)
     : x_(std::move(connection)), schedule_(schedule) {}
 
-ServerBlink::~ServerBlink() { stop(monotonic_now_ns()); }
-
-bool ServerBlink::make_pixmaps(int width, int height) {
-  if (width == x_->pixmap_width && height == x_->pixmap_height) return true;
-  x_->free_pixmaps();
-  const XcbPresentCalls& x = x_->x;
-  const auto w = static_cast<uint16_t>(width), h = static_cast<uint16_t>(height);
-  const xcb_pixmap_t lit = x.generate_id(x_->connection);
-  const xcb_pixmap_t dark = x.generate_id(x_->connection);
-  const bool lit_made = x_->checked(x.create_pixmap_checked(x_->connection, 24, lit, x_->window, w, h));
-  const bool dark_made = x_->checked(x.create_pixmap_checked(x_->connection, 24, dark, x_->window, w, h));
-  if (lit_made) x_->lit = lit;
-  if (dark_made) x_->dark = dark;
-  if (!lit_made || !dark_made) return false;
-  x_->pixmap_width = width;
-  x_->pixmap_height = height;
-  return true;
+ServerBlink::~ServerBlink() {
+  const int64_t now_ns = monotonic_now_ns();
+  if (!queued_.empty()) {
+    for (uint64_t frame : queued_) {
+      if (frame >= schedule_.phases(now_ns, now_ns).front().frame) present(blinking_->dark, kOutside, kOutside, frame);
+    }
+  }
+  for (const auto& pixmaps : pixmaps_) {
+    x_->free_pixmap(pixmaps->lit);
+    x_->free_pixmap(pixmaps->dark);
+  }
 }
 
-bool ServerBlink::blink(const PictureRect& cell, const std::vector<uint32_t>& lit,
-                        const std::vector<uint32_t>& dark, int64_t now_ns) {
-  const size_t pixels = static_cast<size_t>(cell.width) * static_cast<size_t>(cell.height);
-  if (cell.width <= 0 || cell.height <= 0 || lit.size() != pixels || dark.size() != pixels) return false;
-  // A cell is a few thousand pixels; one that does not fit one request is no cell of ours.
-  const uint64_t bytes = pixels * sizeof(uint32_t) + 64;
-  if (cell.width > INT16_MAX || cell.height > INT16_MAX || cell.x > INT16_MAX || cell.y > INT16_MAX ||
-      bytes > uint64_t{x_->x.get_maximum_request_length(x_->connection)} * 4) {
+ServerBlink::RowPixmaps* ServerBlink::pixmaps_for(const PictureRect& row, int64_t now_ns) {
+  RowPixmaps* free = nullptr;
+  for (const auto& pixmaps : pixmaps_) {
+    if (pixmaps.get() == blinking_ || pixmaps->kept_until_ns > now_ns) continue;
+    if (pixmaps->row.width == row.width && pixmaps->row.height == row.height) return pixmaps.get();
+    free = pixmaps.get();
+  }
+  if (free != nullptr) {
+    // Of another size: made again.
+    x_->free_pixmap(free->lit);
+    x_->free_pixmap(free->dark);
+    *free = RowPixmaps{};
+  } else {
+    pixmaps_.push_back(std::make_unique<RowPixmaps>());
+    free = pixmaps_.back().get();
+  }
+  free->lit = x_->new_pixmap(row.width, row.height);
+  free->dark = x_->new_pixmap(row.width, row.height);
+  free->row = row;
+  if (free->lit == 0 || free->dark == 0) return nullptr;
+  return free;
+}
+
+void ServerBlink::hold(RowPixmaps& pixmaps, const std::vector<uint32_t>& lit, const std::vector<uint32_t>& dark,
+                       bool again) {
+  if (again || lit != pixmaps.lit_pixels) x_->put(pixmaps.lit, pixmaps.row.width, pixmaps.row.height, lit);
+  if (again || dark != pixmaps.dark_pixels) x_->put(pixmaps.dark, pixmaps.row.width, pixmaps.row.height, dark);
+  pixmaps.lit_pixels = lit;
+  pixmaps.dark_pixels = dark;
+}
+
+void ServerBlink::keep_left_rows(int64_t now_ns, const WindowPixels& window) {
+  for (const auto& pixmaps : pixmaps_) {
+    if (pixmaps.get() == blinking_ || pixmaps->kept_until_ns <= now_ns) continue;
+    const std::vector<uint32_t> shown = window(pixmaps->row);
+    hold(*pixmaps, shown, shown, false);
+  }
+}
+
+void ServerBlink::leave_row(int64_t now_ns, const WindowPixels& window) {
+  if (blinking_ == nullptr) return;
+  blinking_->kept_until_ns = now_ns + kLeftRowKeptNs;
+  const std::vector<uint32_t> shown = window(blinking_->row);
+  hold(*blinking_, shown, shown, false);
+  blinking_ = nullptr;
+}
+
+bool ServerBlink::blink(const PictureRect& row, const std::vector<uint32_t>& lit,
+                        const std::vector<uint32_t>& dark, int64_t now_ns, const WindowPixels& window) {
+  const size_t pixels = static_cast<size_t>(std::max(row.width, 0)) * static_cast<size_t>(std::max(row.height, 0));
+  if (pixels == 0 || lit.size() != pixels || dark.size() != pixels) return false;
+  if (row.width > INT16_MAX || row.height > INT16_MAX || row.x > INT16_MAX || row.y > INT16_MAX ||
+      static_cast<size_t>(row.width) * sizeof(uint32_t) + 64 > size_t{x_->x.get_maximum_request_length(x_->connection)} * 4) {
     return false;
   }
-  if (!make_pixmaps(cell.width, cell.height)) return false;
-  const XcbPresentCalls& x = x_->x;
-  const auto w = static_cast<uint16_t>(cell.width), h = static_cast<uint16_t>(cell.height);
-  x.put_image(x_->connection, XCB_IMAGE_FORMAT_Z_PIXMAP, x_->lit, x_->gc, w, h, 0, 0, 0, 24,
-              static_cast<uint32_t>(pixels * sizeof(uint32_t)), reinterpret_cast<const uint8_t*>(lit.data()));
-  x.put_image(x_->connection, XCB_IMAGE_FORMAT_Z_PIXMAP, x_->dark, x_->gc, w, h, 0, 0, 0, 24,
-              static_cast<uint32_t>(pixels * sizeof(uint32_t)), reinterpret_cast<const uint8_t*>(dark.data()));
-  cell_ = cell;
-  blinking_ = true;
-  return queue(now_ns);
+  const bool moved = blinking_ == nullptr || !(blinking_->row == row);
+  if (moved) {
+    leave_row(now_ns, window);
+    blinking_ = pixmaps_for(row, now_ns);
+    if (blinking_ == nullptr) return false;
+    blinking_->row = row;
+    blinking_->kept_until_ns = 0;
+  }
+  keep_left_rows(now_ns, window);
+  // A present shows what its pixmap holds when it shows: the phases queued show the row as it is.
+  hold(*blinking_, lit, dark, moved);
+  const bool queued = !moved || queue(now_ns, true);
+  x_->x.flush(x_->connection);
+  return queued;
 }
 
-void ServerBlink::present(bool lit, int x, int y, uint64_t frame) {
-  x_->x.present_pixmap(x_->connection, x_->window, lit ? x_->lit : x_->dark, ++x_->serial, 0, 0,
-                       static_cast<int16_t>(x), static_cast<int16_t>(y), 0, 0, 0, XCB_PRESENT_OPTION_COPY, frame,
-                       0, 0, 0, nullptr);
+void ServerBlink::present(uint32_t pixmap, int x, int y, uint64_t frame) {
+  x_->x.present_pixmap(x_->connection, x_->window, pixmap, ++x_->serial, 0, 0, static_cast<int16_t>(x),
+                       static_cast<int16_t>(y), 0, 0, 0, XCB_PRESENT_OPTION_COPY, frame, 0, 0, 0, nullptr);
 }
 
-bool ServerBlink::queue(int64_t now_ns) {
+bool ServerBlink::queue(int64_t now_ns, bool again) {
   const std::vector<BlinkPhase> phases = schedule_.phases(now_ns, now_ns + kBlinkQueuedNs);
   std::vector<uint64_t> frames;
   frames.reserve(phases.size());
   for (const BlinkPhase& phase : phases) frames.push_back(phase.frame);
-  // A phase queued before that is no longer wanted shows nothing now.
-  for (uint64_t frame : queued_) {
-    if (frame >= frames.front() && !std::binary_search(frames.begin(), frames.end(), frame)) {
-      present(false, kOutside, kOutside, frame);
+  // Each present the server queues wakes it at its frame, even one replaced, so the phases
+  // queued already are handed over again only where they are to show something else.
+  const uint64_t after = (again || queued_.empty()) ? 0 : queued_.back();
+  if (again) {
+    for (uint64_t frame : queued_) {
+      if (frame >= frames.front() && !std::binary_search(frames.begin(), frames.end(), frame)) {
+        present(blinking_->dark, kOutside, kOutside, frame);
+      }
     }
   }
-  if (!presented_) {
-    // The first present is asked with an answer: a server that takes it takes the others.
-    const BlinkPhase& first = phases.front();
-    const xcb_void_cookie_t cookie = x_->x.present_pixmap_checked(
-        x_->connection, x_->window, first.lit ? x_->lit : x_->dark, ++x_->serial, 0, 0,
-        static_cast<int16_t>(cell_.x), static_cast<int16_t>(cell_.y), 0, 0, 0, XCB_PRESENT_OPTION_COPY,
-        first.frame, 0, 0, 0, nullptr);
-    if (!x_->checked(cookie)) {
-      blinking_ = false;
-      return false;
+  const PictureRect& row = blinking_->row;
+  for (const BlinkPhase& phase : phases) {
+    if (phase.frame <= after) continue;
+    const uint32_t pixmap = phase.lit ? blinking_->lit : blinking_->dark;
+    if (!presented_) {
+      // The first present is asked with an answer: a server that takes it takes the others.
+      const xcb_void_cookie_t cookie = x_->x.present_pixmap_checked(
+          x_->connection, x_->window, pixmap, ++x_->serial, 0, 0, static_cast<int16_t>(row.x),
+          static_cast<int16_t>(row.y), 0, 0, 0, XCB_PRESENT_OPTION_COPY, phase.frame, 0, 0, 0, nullptr);
+      if (!x_->checked(cookie)) return false;
+      presented_ = true;
+      continue;
     }
-    presented_ = true;
+    present(pixmap, row.x, row.y, phase.frame);
+  }
+  if (again || queued_.empty()) {
+    queued_ = std::move(frames);
   } else {
-    present(phases.front().lit, cell_.x, cell_.y, phases.front().frame);
+    // The phases that have shown are dropped from the list.
+    std::erase_if(queued_, [&](uint64_t frame) { return frame < frames.front(); });
+    for (uint64_t frame : frames) {
+      if (frame > after) queued_.push_back(frame);
+    }
   }
-  for (size_t i = 1; i < phases.size(); ++i) present(phases[i].lit, cell_.x, cell_.y, phases[i].frame);
-  queued_ = std::move(frames);
-  x_->x.flush(x_->connection);
   return true;
 }
 
-void ServerBlink::stop(int64_t now_ns) {
-  if (!queued_.empty()) {
+void ServerBlink::stop(int64_t now_ns, const WindowPixels& window) {
+  if (blinking_ != nullptr) {
     const uint64_t showing = schedule_.phases(now_ns, now_ns).front().frame;
     for (uint64_t frame : queued_) {
-      if (frame >= showing) present(false, kOutside, kOutside, frame);
+      if (frame >= showing) present(blinking_->dark, kOutside, kOutside, frame);
     }
+    queued_.clear();
+    leave_row(now_ns, window);
     x_->x.flush(x_->connection);
+    return;
   }
-  queued_.clear();
-  blinking_ = false;
+  bool keeping = false;
+  for (const auto& pixmaps : pixmaps_) keeping = keeping || pixmaps->kept_until_ns > now_ns;
+  if (!keeping) return;
+  keep_left_rows(now_ns, window);
+  x_->x.flush(x_->connection);
 }
 
 int64_t ServerBlink::top_up_ns() const {
-  if (!blinking_ || queued_.empty()) return 0;
+  if (blinking_ == nullptr || queued_.empty()) return 0;
   return schedule_.time_of(queued_.back()) - kBlinkToppedUpBeforeNs;
 }
 
-bool ServerBlink::top_up(int64_t now_ns) {
-  if (!blinking_) return true;
+bool ServerBlink::top_up(int64_t now_ns, const WindowPixels& window) {
+  if (blinking_ == nullptr) return true;
+  // The new phases go out with the question of where the frames stand, in one wake of the
+  // server; the answer counts for the phases after them.
+  if (!queue(now_ns, false)) return false;
   std::optional<FrameClock> clock = x_->frame_clock(schedule_.clock().frame_length_ns);
+  const int frames_per_phase = schedule_.frames_per_phase();
   if (!clock || !schedule_.resync(*clock)) {
-    stop(now_ns);
+    stop(now_ns, window);
     return false;
   }
-  return queue(now_ns);
+  if (schedule_.frames_per_phase() == frames_per_phase) return true;
+  // Phases of another length begin at other frames: all are handed over again.
+  const bool queued = queue(now_ns, true);
+  x_->x.flush(x_->connection);
+  return queued;
 }
 
 }  // namespace pq

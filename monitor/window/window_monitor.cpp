@@ -42,6 +42,21 @@ bool server_may_blink() {
   return refused == nullptr || *refused == '\0' || std::string_view(refused) == "0";
 }
 
+// The window's pixels in `rect`: the frame where the picture is, black around it.
+std::vector<uint32_t> window_pixels(const PictureScaler& scaler, const PictureRect& place, const NativeFrame& frame,
+                                    const PictureRect& rect) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(std::max(rect.width, 0)) * static_cast<size_t>(std::max(rect.height, 0)),
+                               kBlack);
+  const int left = std::max(rect.x, place.x), top = std::max(rect.y, place.y);
+  const int right = std::min(rect.x + rect.width, place.x + place.width);
+  const int bottom = std::min(rect.y + rect.height, place.y + place.height);
+  if (right <= left || bottom <= top) return pixels;
+  scaler.paint_at(frame, PictureRect{left, top, right - left, bottom - top},
+                  pixels.data() + static_cast<size_t>(top - rect.y) * static_cast<size_t>(rect.width) + (left - rect.x),
+                  rect.width);
+  return pixels;
+}
+
 // The smallest rectangle that holds both; an empty one adds nothing.
 std::optional<PictureRect> united(const std::optional<PictureRect>& a, const std::optional<PictureRect>& b) {
   const bool has_a = a && a->width > 0 && a->height > 0;
@@ -104,7 +119,8 @@ class WindowMonitor::Impl {
   void refresh(int64_t now_ns);
   void draw(int64_t now_ns);
   void start_server_blink(int64_t now_ns);
-  void hand_blink_to_server(const PictureScaler& scaler, const std::optional<PictureRect>& cell, int64_t now_ns);
+  void hand_blink_to_server(const PictureScaler& scaler, const PictureRect& place, const std::optional<PictureRect>& row,
+                            int64_t now_ns);
   void take_blink_back();
   bool cursor_lit(int64_t now_ns) const;
   int wait_ms(int64_t now_ns) const;
@@ -137,7 +153,7 @@ class WindowMonitor::Impl {
   // cannot, and then the window blinks the cursor by its own timer.
   std::unique_ptr<ServerBlink> server_blink_;
   bool server_blink_tried_ = false;
-  std::optional<PictureRect> server_cell_;  // the cell the server blinks, in window pixels
+  std::optional<PictureRect> server_cell_;  // the cursor's cell where the server blinks it, in window pixels
   NativeFrame other_phase_;  // the picture in the phase of the blink that does not show now
 };
 
@@ -354,15 +370,23 @@ void WindowMonitor::Impl::refresh(int64_t now_ns) {
   }
   const bool cursor_changes = blink_shows() && !server_blink_ && cursor_lit_at(now_ns) != drawn_cursor_lit_;
   const bool picture_changed = machine_.video.generation.load(std::memory_order_acquire) != drawn_generation_;
+  // The server is asked to show the blink at its first turn, so that the window's start and a
+  // cursor that shows only a moment cost nothing for it.
+  if (cursor_changes) start_server_blink(now_ns);
   if (window_dirty_ || picture_changed || cursor_changes) {
     draw(now_ns);
   } else if (server_blink_ && blink_shows() && server_blink_->top_up_ns() != 0 &&
-             now_ns >= server_blink_->top_up_ns() && !server_blink_->top_up(now_ns)) {
-    take_blink_back();
+             now_ns >= server_blink_->top_up_ns()) {
+    const PictureScaler scaler(shown_frame_.width, shown_frame_.height, shown_place_);
+    if (!server_blink_->top_up(now_ns, [&](const PictureRect& rect) {
+          return window_pixels(scaler, shown_place_, shown_frame_, rect);
+        })) {
+      take_blink_back();
+    }
   }
 }
 
-// At the first cursor that blinks in a window of 0xRRGGBB pixels on X.
+// At the first turn of a cursor's blink in a window of 0xRRGGBB pixels on X.
 void WindowMonitor::Impl::start_server_blink(int64_t now_ns) {
   if (server_blink_tried_ || !blink_shows()) return;
   server_blink_tried_ = true;
@@ -380,25 +404,22 @@ void WindowMonitor::Impl::take_blink_back() {
   draw(monotonic_ns());
 }
 
-// The cursor's cell in both phases to the server, before the window's own pixels go out: a phase
+// The cursor's row in both phases to the server, before the window's own pixels go out: a phase
 // queued before that the server shows meanwhile is painted over by them.
-void WindowMonitor::Impl::hand_blink_to_server(const PictureScaler& scaler, const std::optional<PictureRect>& cell,
-                                               int64_t now_ns) {
-  if (!cell) {
-    server_blink_->stop(now_ns);
-    server_cell_.reset();
-    return;
+void WindowMonitor::Impl::hand_blink_to_server(const PictureScaler& scaler, const PictureRect& place,
+                                               const std::optional<PictureRect>& row, int64_t now_ns) {
+  bool taken = true;
+  if (!row) {
+    server_blink_->stop(now_ns, [&](const PictureRect& rect) { return window_pixels(scaler, place, frame_, rect); });
+  } else {
+    render_frame(machine_.video, !drawn_cursor_lit_, other_phase_);
+    const NativeFrame& lit = drawn_cursor_lit_ ? frame_ : other_phase_;
+    const NativeFrame& dark = drawn_cursor_lit_ ? other_phase_ : frame_;
+    taken = server_blink_->blink(*row, window_pixels(scaler, place, lit, *row), window_pixels(scaler, place, dark, *row),
+                                 now_ns, [&](const PictureRect& rect) { return window_pixels(scaler, place, dark, rect); });
   }
-  render_frame(machine_.video, !drawn_cursor_lit_, other_phase_);
-  const size_t pixels = static_cast<size_t>(cell->width) * static_cast<size_t>(cell->height);
-  std::vector<uint32_t> shown(pixels), other(pixels);
-  scaler.paint_apart(frame_, *cell, shown.data());
-  scaler.paint_apart(other_phase_, *cell, other.data());
-  const bool taken = drawn_cursor_lit_ ? server_blink_->blink(*cell, shown, other, now_ns)
-                                       : server_blink_->blink(*cell, other, shown, now_ns);
-  server_cell_ = cell;
   if (!taken) {
-    server_blink_->stop(now_ns);
+    server_blink_->stop(now_ns, [&](const PictureRect& rect) { return window_pixels(scaler, place, frame_, rect); });
     server_blink_.reset();
     server_cell_.reset();
     window_dirty_ = true;
@@ -406,7 +427,6 @@ void WindowMonitor::Impl::hand_blink_to_server(const PictureScaler& scaler, cons
 }
 
 void WindowMonitor::Impl::draw(int64_t now_ns) {
-  start_server_blink(now_ns);
   drawn_generation_ = machine_.video.generation.load(std::memory_order_acquire);
   drawn_cursor_lit_ = cursor_lit(now_ns);
   bool whole = window_dirty_;
@@ -430,12 +450,16 @@ void WindowMonitor::Impl::draw(int64_t now_ns) {
   const PictureRect place = fit_picture(frame_.width, frame_.height, surface->w, surface->h);
   whole = whole || surface != shown_surface_ || !(place == shown_place_);
   const PictureScaler scaler(frame_.width, frame_.height, place);
-  // The cursor's cell, where the server blinks it.
-  std::optional<PictureRect> cell;
+  // The cursor's cell and its row of cells, where the server blinks it.
+  std::optional<PictureRect> cell, row;
   if (server_blink_ && blink_shows()) {
     if (const std::optional<CellCorner> corner = cursor_cell(machine_.video, frame_.width)) {
       const PictureRect area = scaler.window_area_of(FrameArea{corner->x, corner->y, 8, 8});
-      if (area.width > 0 && area.height > 0) cell = area;
+      const PictureRect line = scaler.window_area_of(FrameArea{0, corner->y, frame_.width, 8});
+      if (area.width > 0 && area.height > 0 && line.width > 0 && line.height > 0) {
+        cell = area;
+        row = line;
+      }
     }
   }
   if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
@@ -460,7 +484,8 @@ void WindowMonitor::Impl::draw(int64_t now_ns) {
     }
   }
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-  if (server_blink_) hand_blink_to_server(scaler, cell, now_ns);
+  if (server_blink_) hand_blink_to_server(scaler, place, row, now_ns);
+  if (server_blink_) server_cell_ = cell;
   if (update) {
     if (target != surface) {
       SDL_Rect to = *update;
