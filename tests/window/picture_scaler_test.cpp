@@ -96,6 +96,29 @@ TEST_P(PictureScalerTest, RepaintingTheChangedAreaEqualsAWholePaint) {
   }
 }
 
+// An area painted apart, into a buffer of its own at any offset (the row of cells the X server
+// blinks), holds the pixels a paint of the window gives there.
+TEST_P(PictureScalerTest, AnAreaPaintedApartIsThatAreaOfTheWindow) {
+  const ScaleCase& c = GetParam();
+  const NativeFrame frame = patterned_frame(c.frame_width, c.frame_height);
+  const PictureScaler scaler(c.frame_width, c.frame_height, c.place);
+  Window whole(c.window_width, c.window_height);
+  scaler.paint(frame, c.place, whole.pixels.data(), whole.width);
+  const PictureRect row = scaler.window_area_of(FrameArea{0, 96, c.frame_width, 8});
+  ASSERT_GT(row.width, 0);
+  constexpr int kMargin = 3;  // the area lands this far into its buffer, which is wider
+  const int pitch = row.width + 2 * kMargin;
+  std::vector<uint32_t> apart(static_cast<size_t>(pitch) * (row.height + kMargin), 0xDEAD);
+  scaler.paint_at(frame, row, apart.data() + kMargin * pitch + kMargin, pitch);
+  for (int y = 0; y < row.height + kMargin; ++y) {
+    for (int x = 0; x < pitch; ++x) {
+      const uint32_t got = apart[static_cast<size_t>(y) * pitch + x];
+      const bool inside = y >= kMargin && x >= kMargin && x < kMargin + row.width;
+      ASSERT_EQ(got, inside ? whole.at(row.x + x - kMargin, row.y + y - kMargin) : 0xDEADu) << x << "," << y;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Places, PictureScalerTest,
     testing::Values(
