@@ -332,6 +332,11 @@ bool ServerBlink::top_up(int64_t now_ns, const WindowPixels& window) {
   // The new phases go out with the question of where the frames stand, in one wake of the
   // server; the answer counts for the phases after them.
   if (!queue(now_ns, false)) return false;
+  if (frames_asked_ns_ != 0 && now_ns - frames_asked_ns_ < kFramesAskedEveryNs) {
+    x_->x.flush(x_->connection);
+    return true;
+  }
+  frames_asked_ns_ = now_ns;
   std::optional<FrameClock> clock = x_->frame_clock(schedule_.clock().frame_length_ns);
   const int frames_per_phase = schedule_.frames_per_phase();
   if (!clock || !schedule_.resync(*clock)) {

@@ -28,11 +28,15 @@
 
 namespace pq {
 
-// How far ahead the phases are queued, and how long before they run out the queue is topped up.
-// Each top-up wakes the window twice (its timer, the server's answer) and the server once; the
-// look-ahead is what the server goes on blinking, painting nothing, once no cursor shows.
-inline constexpr int64_t kBlinkQueuedNs = 7'000'000'000;
+// How far ahead the phases are queued, and how long before they run out the queue is topped up:
+// each top-up wakes the window and the server once, and the look-ahead is how long the server
+// goes on waking for phases that paint nothing once no cursor shows.
+inline constexpr int64_t kBlinkQueuedNs = 8'000'000'000;
 inline constexpr int64_t kBlinkToppedUpBeforeNs = 3'000'000'000;
+// How often a top-up asks the server where its frames stand (a second wake of the window, for
+// the answer): at the first, which finds a server whose frames do not move, and then now and
+// then, which keeps the window's count of them from drifting.
+inline constexpr int64_t kFramesAskedEveryNs = 30'000'000'000;
 // How long the pixmaps of a row the cursor left are kept as the window shows it: a present that
 // was not replaced shows within two frames of a display's.
 inline constexpr int64_t kLeftRowKeptNs = 100'000'000;
@@ -94,6 +98,7 @@ class ServerBlink {
   std::vector<std::unique_ptr<RowPixmaps>> pixmaps_;
   RowPixmaps* blinking_ = nullptr;  // the row that blinks; none while no cursor shows
   bool presented_ = false;          // the first present is checked
+  int64_t frames_asked_ns_ = 0;     // when a top-up last asked where the frames stand
   std::vector<uint64_t> queued_;    // the frames that have a present queued, in order
 };
 
