@@ -187,6 +187,18 @@ ServerBlink::~ServerBlink() {
 }
 
 ServerBlink::RowPixmaps* ServerBlink::pixmaps_for(const PictureRect& row, int64_t now_ns) {
+  // A window resized by hand moves the row at every frame of the drag; the pairs it left are
+  // given back once they need not be kept, down to two.
+  for (size_t i = 0; i < pixmaps_.size() && pixmaps_.size() > 2;) {
+    RowPixmaps& pixmaps = *pixmaps_[i];
+    if (&pixmaps == blinking_ || pixmaps.kept_until_ns > now_ns) {
+      ++i;
+      continue;
+    }
+    x_->free_pixmap(pixmaps.lit);
+    x_->free_pixmap(pixmaps.dark);
+    pixmaps_.erase(pixmaps_.begin() + static_cast<ptrdiff_t>(i));
+  }
   RowPixmaps* free = nullptr;
   for (const auto& pixmaps : pixmaps_) {
     if (pixmaps.get() == blinking_ || pixmaps->kept_until_ns > now_ns) continue;

@@ -149,8 +149,8 @@ class WindowMonitor::Impl {
   bool window_dirty_ = true;
   uint32_t drawn_generation_ = 0;
   bool drawn_cursor_lit_ = false;
-  // The blink as the X server shows it, set up when a cursor first shows; none where the server
-  // cannot, and then the window blinks the cursor by its own timer.
+  // The blink as the X server shows it, set up at the first turn of a cursor's blink; none where
+  // the server cannot, and then the window blinks the cursor by its own timer.
   std::unique_ptr<ServerBlink> server_blink_;
   bool server_blink_tried_ = false;
   std::optional<PictureRect> server_cell_;  // the cursor's cell where the server blinks it, in window pixels
