@@ -905,11 +905,11 @@ class PromptBlinkTest : public RecordedSessionTest {
     ASSERT_TRUE(window_appears());
   }
 
-  // Captures the window, once the programs have taken every key, until the cursor has shown
-  // lit and dark `times` times each; every capture must be the machine's picture, pixel for
-  // pixel, in one of the two phases.
+  // Captures the window, once the programs have taken every key and the window has drawn what
+  // they left, until the cursor has shown lit and dark `times` times each; every capture must be
+  // the machine's picture, pixel for pixel, in one of the two phases.
   ::testing::AssertionResult blinks_showing_the_machine(int times) {
-    if (!programs_have_taken_the_keys()) return ::testing::AssertionFailure() << "the keys were not taken";
+    if (::testing::AssertionResult drawn = redrawn(); !drawn) return drawn;
     const NativeFrame lit_frame = render_frame(chain_machine_->video, true);
     const NativeFrame dark_frame = render_frame(chain_machine_->video, false);
     if (lit_frame.pixels == dark_frame.pixels) return ::testing::AssertionFailure() << "no cursor shows";
@@ -944,7 +944,7 @@ class PromptBlinkTest : public RecordedSessionTest {
   // Captures the window over three phases of the blink: every capture must be the machine's
   // picture, which shows no cursor.
   ::testing::AssertionResult stays_the_machine_without_a_cursor() {
-    if (!programs_have_taken_the_keys()) return ::testing::AssertionFailure() << "the keys were not taken";
+    if (::testing::AssertionResult drawn = redrawn(); !drawn) return drawn;
     const NativeFrame frame = render_frame(chain_machine_->video, true);
     if (frame.pixels != render_frame(chain_machine_->video, false).pixels) {
       return ::testing::AssertionFailure() << "a cursor shows";
@@ -961,7 +961,8 @@ class PromptBlinkTest : public RecordedSessionTest {
     return ::testing::AssertionSuccess();
   }
 
-  // After a resize, once the window has drawn itself at its new size.
+  // Once the programs have taken every key and the window has drawn what they left (at its
+  // size, after a resize).
   ::testing::AssertionResult redrawn() {
     if (!programs_have_taken_the_keys()) return ::testing::AssertionFailure() << "the keys were not taken";
     if (wait_until([&] { return window_shows_chain_machine_exactly(); }, milliseconds(5000))) {
