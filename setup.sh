@@ -20,6 +20,7 @@ cd "$here"
 suite_packages=(
   g++ cmake make pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libjpeg-dev
+  libx11-xcb-dev libxcb-present-dev  # headers of the X calls the window's cursor blink is handed over by
   libncurses-dev
   console-setup-linux console-data
   cups-client

@@ -8,9 +8,11 @@
 //              (target: under 5)
 //
 // And at a name prompt (the menu's "Poster Name :", the editor's save), where the cursor
-// blinks: the launcher and the X server together, since every blink is a redraw the server
-// takes (targets: under 0.5 % of a core, under 10 wake-ups a second; the blink itself is
-// 7.5 redraws a second).
+// blinks: the launcher and the X server together (targets: under 0.5 % of a core, under 10
+// wake-ups a second). The server shows the blink itself from presents the window queued seconds
+// ahead, so it wakes 7.5 times a second, once a phase, which is the floor; the launcher wakes
+// for a top-up every few seconds. The same prompt with the window blinking the cursor by its own
+// timer (PIXELQUILTER_NO_PRESENT, as where a server has no Present) is measured beside it.
 
 #include <chrono>
 #include <cstdio>
@@ -38,7 +40,7 @@ class SuiteInAWindow {
  public:
   // With `keys`, the program is first taken there by the window's demonstration of them.
   SuiteInAWindow(const std::string& display, const SuiteDrive& drive, const char* first_program,
-                 const std::string& keys = "") {
+                 const std::string& keys = "", const std::vector<std::string>& environment = {}) {
     std::vector<std::string> arguments{PQ_PIXELQUILTER_EXE, "--monitor", "window", "--dir",
                                        drive.folder().string()};
     if (!keys.empty()) {
@@ -47,7 +49,9 @@ class SuiteInAWindow {
       arguments.insert(arguments.end(), {"--keys", script});
     }
     arguments.emplace_back(first_program);
-    launcher_ = start_child(arguments, {"DISPLAY=" + display});
+    std::vector<std::string> variables{"DISPLAY=" + display};
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    launcher_ = start_child(arguments, variables);
     auto give_up = Clock::now() + 10s;
     while ((program_ = child_of(launcher_)) <= 0 && Clock::now() < give_up) std::this_thread::sleep_for(10ms);
     // The window opens and the program draws its screen, then both wait.
@@ -83,21 +87,28 @@ int main(int argc, char** argv) {
     const char* shown;
     const char* first_program;
     const char* keys;
+    const char* blink;
+    std::vector<std::string> environment;
   };
-  for (const Prompt& prompt : {Prompt{"the menu's poster name", "PQMENU.EXE", "2"},
-                               Prompt{"the editor's save", "PQEDIT.EXE", "S"}}) {
-    SuiteInAWindow suite(x_server.display(), drive, prompt.first_program, prompt.keys);
-    const std::string place = std::string("window at ") + prompt.shown + ", cursor blinking";
+  for (const Prompt& prompt :
+       {Prompt{"the menu's poster name", "PQMENU.EXE", "2", "cursor blinking", {}},
+        Prompt{"the editor's save", "PQEDIT.EXE", "S", "cursor blinking", {}},
+        Prompt{"the menu's poster name", "PQMENU.EXE", "2", "blinking by the window's timer",
+               {"PIXELQUILTER_NO_PRESENT=1"}}}) {
+    SuiteInAWindow suite(x_server.display(), drive, prompt.first_program, prompt.keys, prompt.environment);
+    const std::string place = std::string("window at ") + prompt.shown + ", " + prompt.blink;
+    const bool reference = !prompt.environment.empty();
     if (!suite.running()) {
       print_missing(place, "the launcher started nothing", "< 0.5 %");
       status = 1;
       continue;
     }
     const IdleSamples idle = sample_idle({suite.launcher(), x_server.pid()}, kIdleSamples, kIdleSample);
-    print_row(place + ": CPU of the launcher and the X server", idle.cpu_percent, " %", "< 0.5 %",
-              "one core");
+    print_row(place + ": CPU of the launcher and the X server", idle.cpu_percent, " %",
+              reference ? "" : "< 0.5 %", reference ? "where a server has no Present" : "one core");
     print_row(place + ": wake-ups of the launcher and the X server", idle.wakeups_per_second, " /s",
-              "< 10 /s", "floor 15 /s: 7.5 blinks, each waking both");
+              reference ? "" : "< 10 /s",
+              reference ? "where a server has no Present" : "floor 7.5 /s: the server shows each phase");
   }
   return status;
 }

@@ -36,18 +36,13 @@ void render_pixels(const VideoState& video, NativeFrame& frame) {
 // The cell under the cursor, lines `top` to 7: lit in the text colour over the text modes'
 // glyph, inverted in the graphics modes, where the adapter has no cursor of its own.
 void render_cursor(const VideoState& video, NativeFrame& frame) {
-  const int columns = frame.width / kCellSize;
-  // The state lives in memory the programs write; a cursor outside the grid shows nowhere.
-  if (video.cursor_row < 1 || video.cursor_row > kTextRows) return;
-  if (video.cursor_column < 1 || video.cursor_column > columns) return;
+  const std::optional<CellCorner> cell = cursor_cell(video, frame.width);
+  if (!cell) return;
   const bool graphics = is_graphics_mode(video.mode);
   const int top = video.cursor_insert ? kLowerHalfTop : (graphics ? 0 : kUnderlineTop);
-  const int left = (video.cursor_column - 1) * kCellSize;
   const Rgb lit = graphics ? kWhite : kLightGrey;
   for (int line = top; line < kCellSize; ++line) {
-    Rgb* out = &frame.pixels[static_cast<size_t>((video.cursor_row - 1) * kCellSize + line) *
-                                 frame.width +
-                             left];
+    Rgb* out = &frame.pixels[static_cast<size_t>(cell->y + line) * frame.width + cell->x];
     for (int x = 0; x < kCellSize; ++x) {
       if (graphics) {
         out[x] = out[x] == kBlack ? lit : kBlack;
@@ -59,6 +54,13 @@ void render_cursor(const VideoState& video, NativeFrame& frame) {
 }
 
 }  // namespace
+
+std::optional<CellCorner> cursor_cell(const VideoState& video, int frame_width) {
+  // The state lives in memory the programs write; a cursor outside the grid shows nowhere.
+  const int row = video.cursor_row, column = video.cursor_column;
+  if (row < 1 || row > kTextRows || column < 1 || column > frame_width / kCellSize) return std::nullopt;
+  return CellCorner{(column - 1) * kCellSize, (row - 1) * kCellSize};
+}
 
 Rgb colour_of_pixel(VideoMode mode, uint8_t colour_number) {
   if (mode == VideoMode::graphics320) {

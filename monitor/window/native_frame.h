@@ -4,6 +4,7 @@
 // Everything the window shows, and every screenshot, is made from this frame.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "machine/machine_state.h"
@@ -37,6 +38,14 @@ Rgb colour_of_pixel(VideoMode mode, uint8_t colour_number);
 // (two scan lines) or, in insert mode, the lower half of the cell, in the graphics modes by
 // inverting the cell (its lower half in insert mode).
 void render_frame(const VideoState& video, bool cursor_lit, NativeFrame& frame);
+
+// The top left frame pixel of the 8 x 8 cell the cursor stands in, in a frame `frame_width`
+// pixels wide; none where the cursor stands outside the grid, where it shows nowhere.
+struct CellCorner {
+  int x = 0;
+  int y = 0;
+};
+std::optional<CellCorner> cursor_cell(const VideoState& video, int frame_width);
 NativeFrame render_frame(const VideoState& video, bool cursor_lit);
 
 }  // namespace pq

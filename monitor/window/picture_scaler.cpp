@@ -74,6 +74,12 @@ PictureRect PictureScaler::window_area_of(const FrameArea& area) const {
 void PictureScaler::paint(const NativeFrame& frame, const PictureRect& area, uint32_t* window,
                           int pitch) const {
   if (area.width <= 0 || area.height <= 0) return;
+  paint_at(frame, area, window + static_cast<ptrdiff_t>(area.y) * pitch + area.x, pitch);
+}
+
+void PictureScaler::paint_at(const NativeFrame& frame, const PictureRect& area, uint32_t* out_origin,
+                             int pitch) const {
+  if (area.width <= 0 || area.height <= 0) return;
   // The columns are the same for every row, and a row repeated down is copied.
   thread_local std::vector<int> columns;
   columns.resize(static_cast<size_t>(area.width));
@@ -81,7 +87,7 @@ void PictureScaler::paint(const NativeFrame& frame, const PictureRect& area, uin
   int painted_source = -1;
   const uint32_t* painted_row = nullptr;
   for (int y = area.y; y < area.y + area.height; ++y) {
-    uint32_t* out = window + static_cast<ptrdiff_t>(y) * pitch + area.x;
+    uint32_t* out = out_origin + static_cast<ptrdiff_t>(y - area.y) * pitch;
     const int source = frame_row_of(y);
     if (source == painted_source) {
       std::copy(painted_row, painted_row + area.width, out);

@@ -39,6 +39,8 @@ class PictureScaler {
   // The window pixels of `area` (a part of the place) painted from the frame into `window`,
   // `pitch` words a row.
   void paint(const NativeFrame& frame, const PictureRect& area, uint32_t* window, int pitch) const;
+  // The same pixels into `out`, the area's top left pixel first, `pitch` words a row.
+  void paint_at(const NativeFrame& frame, const PictureRect& area, uint32_t* out, int pitch) const;
 
   int frame_column_of(int window_x) const;
   int frame_row_of(int window_y) const;

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "machine/keyboard_buffer.h"
 #include "machine/speaker.h"
@@ -16,6 +18,7 @@
 #include "monitor/window/picture_layout.h"
 #include "monitor/window/picture_scaler.h"
 #include "monitor/window/screenshot.h"
+#include "monitor/window/server_blink.h"
 #include "monitor/window/speaker_sound.h"
 #include "monitor/window/window_icon.h"
 #include "monitor/window/window_title.h"
@@ -27,12 +30,44 @@ namespace {
 // only what the loop times itself (the cursor's blink, a passing title, closing the idle sound
 // device) bounds the sleep.
 constexpr int kSleepUntilAnEvent = -1;
-// The CGA blinks its cursor every 8 frames at 60 frames a second: lit, then dark, 133 ms each.
-constexpr int64_t kCursorBlinkNs = 133'333'333;
 // Room left on the desktop for the window's frame and title bar.
 constexpr int kDecorationMargin = 64;
 
 bool cursor_lit_at(int64_t now_ns) { return (now_ns / kCursorBlinkNs) % 2 == 0; }
+
+// The X server shows the blink where it can; PIXELQUILTER_NO_PRESENT (set, not 0) keeps it with
+// the window, for a server whose Present extension misbehaves.
+bool server_may_blink() {
+  const char* refused = std::getenv("PIXELQUILTER_NO_PRESENT");
+  return refused == nullptr || *refused == '\0' || std::string_view(refused) == "0";
+}
+
+// The window's pixels in `rect`: the frame where the picture is, black around it.
+std::vector<uint32_t> window_pixels(const PictureScaler& scaler, const PictureRect& place, const NativeFrame& frame,
+                                    const PictureRect& rect) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(std::max(rect.width, 0)) * static_cast<size_t>(std::max(rect.height, 0)),
+                               kBlack);
+  const int left = std::max(rect.x, place.x), top = std::max(rect.y, place.y);
+  const int right = std::min(rect.x + rect.width, place.x + place.width);
+  const int bottom = std::min(rect.y + rect.height, place.y + place.height);
+  if (right <= left || bottom <= top) return pixels;
+  scaler.paint_at(frame, PictureRect{left, top, right - left, bottom - top},
+                  pixels.data() + static_cast<size_t>(top - rect.y) * static_cast<size_t>(rect.width) + (left - rect.x),
+                  rect.width);
+  return pixels;
+}
+
+// The smallest rectangle that holds both; an empty one adds nothing.
+std::optional<PictureRect> united(const std::optional<PictureRect>& a, const std::optional<PictureRect>& b) {
+  const bool has_a = a && a->width > 0 && a->height > 0;
+  const bool has_b = b && b->width > 0 && b->height > 0;
+  if (!has_a) return has_b ? b : std::nullopt;
+  if (!has_b) return a;
+  const int left = std::min(a->x, b->x), top = std::min(a->y, b->y);
+  const int right = std::max(a->x + a->width, b->x + b->width);
+  const int bottom = std::max(a->y + a->height, b->y + b->height);
+  return PictureRect{left, top, right - left, bottom - top};
+}
 
 bool is_lock_or_modifier(SDL_Scancode scancode) {
   switch (scancode) {
@@ -83,6 +118,11 @@ class WindowMonitor::Impl {
   uint32_t notice_serial() const;
   void refresh(int64_t now_ns);
   void draw(int64_t now_ns);
+  void start_server_blink(int64_t now_ns);
+  void hand_blink_to_server(const PictureScaler& scaler, const PictureRect& place, const std::optional<PictureRect>& row,
+                            int64_t now_ns);
+  void take_blink_back();
+  bool cursor_lit(int64_t now_ns) const;
   int wait_ms(int64_t now_ns) const;
   bool blink_shows() const;
 
@@ -109,6 +149,12 @@ class WindowMonitor::Impl {
   bool window_dirty_ = true;
   uint32_t drawn_generation_ = 0;
   bool drawn_cursor_lit_ = false;
+  // The blink as the X server shows it, set up at the first turn of a cursor's blink; none where
+  // the server cannot, and then the window blinks the cursor by its own timer.
+  std::unique_ptr<ServerBlink> server_blink_;
+  bool server_blink_tried_ = false;
+  std::optional<PictureRect> server_cell_;  // the cursor's cell where the server blinks it, in window pixels
+  NativeFrame other_phase_;  // the picture in the phase of the blink that does not show now
 };
 
 WindowMonitor::Impl::Impl(MachineState& machine, const WindowOptions& options)
@@ -141,6 +187,7 @@ WindowMonitor::Impl::Impl(MachineState& machine, const WindowOptions& options)
 }
 
 WindowMonitor::Impl::~Impl() {
+  server_blink_.reset();
   sound_.reset();
   if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -196,9 +243,17 @@ bool WindowMonitor::Impl::blink_shows() const {
          (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
 }
 
+bool WindowMonitor::Impl::cursor_lit(int64_t now_ns) const {
+  return server_blink_ ? server_blink_->lit_at(now_ns) : cursor_lit_at(now_ns);
+}
+
 int WindowMonitor::Impl::wait_ms(int64_t now_ns) const {
   int64_t wake_ns = INT64_MAX;
-  if (blink_shows()) wake_ns = std::min(wake_ns, (now_ns / kCursorBlinkNs + 1) * kCursorBlinkNs);
+  if (blink_shows() && server_blink_) {
+    if (int64_t top_up = server_blink_->top_up_ns()) wake_ns = std::min(wake_ns, top_up);
+  } else if (blink_shows()) {
+    wake_ns = std::min(wake_ns, (now_ns / kCursorBlinkNs + 1) * kCursorBlinkNs);
+  }
   if (int64_t title_change = title_.next_change_ns(now_ns)) wake_ns = std::min(wake_ns, title_change);
   if (int64_t sound_change = sound_ ? sound_->next_update_ns() : 0) wake_ns = std::min(wake_ns, sound_change);
   if (wake_ns == INT64_MAX) return kSleepUntilAnEvent;
@@ -313,14 +368,67 @@ void WindowMonitor::Impl::refresh(int64_t now_ns) {
     SDL_SetWindowTitle(window_, title.c_str());
     shown_title_ = title;
   }
-  const bool cursor_changes = blink_shows() && cursor_lit_at(now_ns) != drawn_cursor_lit_;
+  const bool cursor_changes = blink_shows() && !server_blink_ && cursor_lit_at(now_ns) != drawn_cursor_lit_;
   const bool picture_changed = machine_.video.generation.load(std::memory_order_acquire) != drawn_generation_;
-  if (window_dirty_ || picture_changed || cursor_changes) draw(now_ns);
+  // The server is asked to show the blink at its first turn, so that the window's start and a
+  // cursor that shows only a moment cost nothing for it.
+  if (cursor_changes) start_server_blink(now_ns);
+  if (window_dirty_ || picture_changed || cursor_changes) {
+    draw(now_ns);
+  } else if (server_blink_ && blink_shows() && server_blink_->top_up_ns() != 0 &&
+             now_ns >= server_blink_->top_up_ns()) {
+    const PictureScaler scaler(shown_frame_.width, shown_frame_.height, shown_place_);
+    if (!server_blink_->top_up(now_ns, [&](const PictureRect& rect) {
+          return window_pixels(scaler, shown_place_, shown_frame_, rect);
+        })) {
+      take_blink_back();
+    }
+  }
+}
+
+// At the first turn of a cursor's blink in a window of 0xRRGGBB pixels on X.
+void WindowMonitor::Impl::start_server_blink(int64_t now_ns) {
+  if (server_blink_tried_ || !blink_shows()) return;
+  server_blink_tried_ = true;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!server_may_blink() || surface == nullptr || surface->format->format != SDL_PIXELFORMAT_RGB888) return;
+  server_blink_ = ServerBlink::start(window_, now_ns, cursor_lit_at(now_ns));
+}
+
+// The window blinks the cursor itself again, from a picture drawn afresh: the server's last
+// phase may still show.
+void WindowMonitor::Impl::take_blink_back() {
+  server_blink_.reset();
+  server_cell_.reset();
+  window_dirty_ = true;
+  draw(monotonic_ns());
+}
+
+// The cursor's row in both phases to the server, before the window's own pixels go out: a phase
+// queued before that the server shows meanwhile is painted over by them.
+void WindowMonitor::Impl::hand_blink_to_server(const PictureScaler& scaler, const PictureRect& place,
+                                               const std::optional<PictureRect>& row, int64_t now_ns) {
+  bool taken = true;
+  if (!row) {
+    server_blink_->stop(now_ns, [&](const PictureRect& rect) { return window_pixels(scaler, place, frame_, rect); });
+  } else {
+    render_frame(machine_.video, !drawn_cursor_lit_, other_phase_);
+    const NativeFrame& lit = drawn_cursor_lit_ ? frame_ : other_phase_;
+    const NativeFrame& dark = drawn_cursor_lit_ ? other_phase_ : frame_;
+    taken = server_blink_->blink(*row, window_pixels(scaler, place, lit, *row), window_pixels(scaler, place, dark, *row),
+                                 now_ns, [&](const PictureRect& rect) { return window_pixels(scaler, place, dark, rect); });
+  }
+  if (!taken) {
+    server_blink_->stop(now_ns, [&](const PictureRect& rect) { return window_pixels(scaler, place, frame_, rect); });
+    server_blink_.reset();
+    server_cell_.reset();
+    window_dirty_ = true;
+  }
 }
 
 void WindowMonitor::Impl::draw(int64_t now_ns) {
   drawn_generation_ = machine_.video.generation.load(std::memory_order_acquire);
-  drawn_cursor_lit_ = cursor_lit_at(now_ns);
+  drawn_cursor_lit_ = cursor_lit(now_ns);
   bool whole = window_dirty_;
   window_dirty_ = false;
   render_frame(machine_.video, drawn_cursor_lit_, frame_);
@@ -342,6 +450,18 @@ void WindowMonitor::Impl::draw(int64_t now_ns) {
   const PictureRect place = fit_picture(frame_.width, frame_.height, surface->w, surface->h);
   whole = whole || surface != shown_surface_ || !(place == shown_place_);
   const PictureScaler scaler(frame_.width, frame_.height, place);
+  // The cursor's cell and its row of cells, where the server blinks it.
+  std::optional<PictureRect> cell, row;
+  if (server_blink_ && blink_shows()) {
+    if (const std::optional<CellCorner> corner = cursor_cell(machine_.video, frame_.width)) {
+      const PictureRect area = scaler.window_area_of(FrameArea{corner->x, corner->y, 8, 8});
+      const PictureRect line = scaler.window_area_of(FrameArea{0, corner->y, frame_.width, 8});
+      if (area.width > 0 && area.height > 0 && line.width > 0 && line.height > 0) {
+        cell = area;
+        row = line;
+      }
+    }
+  }
   if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
   auto* pixels = static_cast<uint32_t*>(target->pixels);
   const int pitch = target->pitch / static_cast<int>(sizeof(uint32_t));
@@ -350,12 +470,22 @@ void WindowMonitor::Impl::draw(int64_t now_ns) {
     std::fill(pixels, pixels + static_cast<ptrdiff_t>(pitch) * target->h, kBlack);
     scaler.paint(frame_, place, pixels, pitch);
     update = SDL_Rect{0, 0, surface->w, surface->h};
-  } else if (const std::optional<FrameArea> changed = changed_area(shown_frame_, frame_)) {
-    const PictureRect area = scaler.window_area_of(*changed);
-    scaler.paint(frame_, area, pixels, pitch);
-    update = SDL_Rect{area.x, area.y, area.width, area.height};
+  } else {
+    std::optional<PictureRect> area;
+    if (const std::optional<FrameArea> changed = changed_area(shown_frame_, frame_)) {
+      area = scaler.window_area_of(*changed);
+    }
+    // The server shows the cell in either phase, whatever the window's pixels last said there:
+    // the cell it blinked and the one it is to blink are painted afresh.
+    if (server_blink_) area = united(united(area, server_cell_), cell);
+    if (area && area->width > 0 && area->height > 0) {
+      scaler.paint(frame_, *area, pixels, pitch);
+      update = SDL_Rect{area->x, area->y, area->width, area->height};
+    }
   }
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  if (server_blink_) hand_blink_to_server(scaler, place, row, now_ns);
+  if (server_blink_) server_cell_ = cell;
   if (update) {
     if (target != surface) {
       SDL_Rect to = *update;
@@ -366,6 +496,8 @@ void WindowMonitor::Impl::draw(int64_t now_ns) {
   std::swap(shown_frame_, frame_);
   shown_surface_ = surface;
   shown_place_ = place;
+  // A server that refused the cell leaves the blink to the window, from a picture drawn afresh.
+  if (window_dirty_) draw(now_ns);
 }
 
 WindowMonitor::WindowMonitor(MachineState& machine, const WindowOptions& options)

@@ -38,16 +38,22 @@ struct ScaleCase {
   PictureRect place;
 };
 
-class PictureScalerTest : public testing::TestWithParam<ScaleCase> {};
+class PictureScalerTest : public testing::TestWithParam<ScaleCase> {
+ protected:
+  // The whole frame painted into a window of the case's size.
+  static Window painted_whole(const ScaleCase& c, const NativeFrame& frame) {
+    Window window(c.window_width, c.window_height);
+    PictureScaler(c.frame_width, c.frame_height, c.place).paint(frame, c.place, window.pixels.data(), window.width);
+    return window;
+  }
+};
 
 // Every window pixel of the place shows the frame pixel under its centre, and nothing outside
 // the place is touched.
 TEST_P(PictureScalerTest, EveryWindowPixelShowsTheFramePixelUnderItsCentre) {
   const ScaleCase& c = GetParam();
   const NativeFrame frame = patterned_frame(c.frame_width, c.frame_height);
-  const PictureScaler scaler(c.frame_width, c.frame_height, c.place);
-  Window window(c.window_width, c.window_height);
-  scaler.paint(frame, c.place, window.pixels.data(), window.width);
+  const Window window = painted_whole(c, frame);
   for (int y = 0; y < window.height; ++y) {
     for (int x = 0; x < window.width; ++x) {
       const bool inside = x >= c.place.x && x < c.place.x + c.place.width && y >= c.place.y &&
@@ -83,15 +89,35 @@ TEST_P(PictureScalerTest, RepaintingTheChangedAreaEqualsAWholePaint) {
     scaler.paint(before, c.place, repainted.pixels.data(), repainted.width);
     const PictureRect area = scaler.window_area_of(*changed);
     scaler.paint(after, area, repainted.pixels.data(), repainted.width);
-    Window whole(c.window_width, c.window_height);
-    scaler.paint(after, c.place, whole.pixels.data(), whole.width);
-    EXPECT_EQ(repainted.pixels, whole.pixels) << "cell at " << cell.x << "," << cell.y;
+    EXPECT_EQ(repainted.pixels, painted_whole(c, after).pixels) << "cell at " << cell.x << "," << cell.y;
     // The area holds nothing that did not change: its pixels all come from the cell.
     if (c.place.width >= c.frame_width && c.place.height >= c.frame_height) {
       for (int x = area.x; x < area.x + area.width; ++x) {
         const int source = scaler.frame_column_of(x);
         EXPECT_TRUE(source >= cell.x && source < cell.x + cell.width) << x;
       }
+    }
+  }
+}
+
+// An area painted apart, into a buffer of its own at any offset (the row of cells the X server
+// blinks), holds the pixels a paint of the window gives there.
+TEST_P(PictureScalerTest, AnAreaPaintedApartIsThatAreaOfTheWindow) {
+  const ScaleCase& c = GetParam();
+  const NativeFrame frame = patterned_frame(c.frame_width, c.frame_height);
+  const PictureScaler scaler(c.frame_width, c.frame_height, c.place);
+  const Window whole = painted_whole(c, frame);
+  const PictureRect row = scaler.window_area_of(FrameArea{0, 96, c.frame_width, 8});
+  ASSERT_GT(row.width, 0);
+  constexpr int kMargin = 3;  // the area lands this far into its buffer, which is wider
+  const int pitch = row.width + 2 * kMargin;
+  std::vector<uint32_t> apart(static_cast<size_t>(pitch) * (row.height + kMargin), 0xDEAD);
+  scaler.paint_at(frame, row, apart.data() + kMargin * pitch + kMargin, pitch);
+  for (int y = 0; y < row.height + kMargin; ++y) {
+    for (int x = 0; x < pitch; ++x) {
+      const uint32_t got = apart[static_cast<size_t>(y) * pitch + x];
+      const bool inside = y >= kMargin && x >= kMargin && x < kMargin + row.width;
+      ASSERT_EQ(got, inside ? whole.at(row.x + x - kMargin, row.y + y - kMargin) : 0xDEADu) << x << "," << y;
     }
   }
 }

@@ -18,16 +18,21 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "machine/keyboard_buffer.h"
+#include "console/video_memory.h"
 #include "machine/machine.h"
 #include "monitor/session/session_keys.h"
+#include "monitor/window/blink_schedule.h"
+#include "monitor/window/server_blink.h"
 #include "monitor/window/native_frame.h"
 #include "monitor/window/picture_layout.h"
+#include "monitor/window/picture_scaler.h"
 #include "monitor/window/window_icon.h"
 #include "tests/support/require_setup.h"
 #include "tests/support/save_hold.h"
@@ -268,6 +273,23 @@ class XServerTest : public testing::Test {
 
   std::string title() { return xdotool({"getwindowname", window_}); }
 
+  // The window as it shows `frame`: the picture where fit_picture puts it, black around it.
+  static std::vector<uint32_t> window_showing(const NativeFrame& frame, int width, int height) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, kBlack);
+    const PictureRect place = fit_picture(frame.width, frame.height, width, height);
+    PictureScaler(frame.width, frame.height, place).paint(frame, place, pixels.data(), width);
+    return pixels;
+  }
+
+  // Whether a process has loaded a library (the server's blink loads xcb's Present).
+  static bool has_loaded(pid_t process, const std::string& library) {
+    std::ifstream maps("/proc/" + std::to_string(process) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+      if (line.find("/" + library) != std::string::npos) return true;
+    }
+    return false;
+  }
+
   void start_x_server(const std::string& xvfb) {
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
@@ -428,6 +450,47 @@ TEST_F(WindowDisplayTest, TypedKeysReachTheProgramAndTheWindowShowsItsScreen) {
   EXPECT_EQ(exit_status_within(harness_pid_, milliseconds(3000)), 0);
   harness_pid_ = -1;
   program_pid_ = -1;
+}
+
+// A cursor that blinked and went leaves nothing behind: the phases the server still had queued
+// show nothing, also over what is drawn on its row after the window stopped keeping it.
+TEST_F(WindowDisplayTest, ABlinkThatEndedShowsNothingOverWhatComesAfter) {
+  VideoState& video = machine_->video;
+  video.cursor_row = 5;
+  video.cursor_column = 10;
+  video.cursor_shown = 1;
+  picture_changed(*machine_);
+  ASSERT_TRUE(wait_until([&] { return has_loaded(harness_pid_, "libxcb-present.so.0"); }, milliseconds(5000)))
+      << "the server was not asked to blink the cursor";
+  std::set<bool> phases_seen;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const WindowPicture shot = x_->capture(x_window());
+        for (bool lit : {true, false}) {
+          if (shot.pixels == window_showing(render_frame(video, lit), shot.width, shot.height)) phases_seen.insert(lit);
+        }
+        return phases_seen.size() == 2;
+      },
+      milliseconds(5000)))
+      << "the cursor did not blink";
+  video.cursor_shown = 0;
+  picture_changed(*machine_);
+  const auto shows_the_machine = [&] {
+    const WindowPicture shot = x_->capture(x_window());
+    return shot.width > 0 && shot.pixels == window_showing(render_frame(video, true), shot.width, shot.height);
+  };
+  ASSERT_TRUE(wait_until(shows_the_machine, milliseconds(3000)));
+  // Once the window no longer keeps the row as it shows it, the row changes.
+  std::this_thread::sleep_for(std::chrono::nanoseconds(2 * kLeftRowKeptNs));
+  for (int column = 0; column < 40; ++column) video.cells[4][column] = static_cast<uint8_t>('A' + column % 26);
+  picture_changed(*machine_);
+  ASSERT_TRUE(wait_until(shows_the_machine, milliseconds(3000)));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(3 * kCursorBlinkNs);
+  int captures = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    ++captures;
+    ASSERT_TRUE(shows_the_machine()) << "capture " << captures << " is not the machine's picture";
+  }
 }
 
 TEST_F(WindowDisplayTest, ClosingTheWindowEndsThePrograms) {
@@ -824,6 +887,146 @@ TEST_F(LauncherWindowTest, ClosingTheWindowDuringASaveLeavesThePosterWhole) {
   launcher_pid_ = -1;
   EXPECT_EQ(test::read_host_file(drive_ / "C.PIC"), old_poster);
   EXPECT_EQ(save_leftovers(drive_).size(), 1u) << "the struck save's hidden file stays, for the next save to clear";
+}
+
+// The cursor's blink at a name prompt (the editor's save). The X server shows it from presents
+// the window queued seconds ahead; every picture the server shows must be the machine's, in one
+// phase of the blink or the other, whatever changed since they were queued. The phase is seen in
+// each capture of the window itself.
+class PromptBlinkTest : public RecordedSessionTest {
+ protected:
+  void start_the_editor(const std::vector<std::string>& extra_environment = {}) {
+    std::vector<std::string> environment = window_environment();
+    environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
+    Child launcher = spawn_kept({PQ_LAUNCHER, "--monitor", "window", "--dir", drive_.string(), "PQEDIT.EXE"},
+                                environment);
+    close(launcher.output);
+    launcher_pid_ = launcher.pid;
+    ASSERT_TRUE(window_appears());
+  }
+
+  // Captures the window, once the programs have taken every key and the window has drawn what
+  // they left, until the cursor has shown lit and dark `times` times each; every capture must be
+  // the machine's picture, pixel for pixel, in one of the two phases.
+  ::testing::AssertionResult blinks_showing_the_machine(int times) {
+    if (::testing::AssertionResult drawn = redrawn(); !drawn) return drawn;
+    const NativeFrame lit_frame = render_frame(chain_machine_->video, true);
+    const NativeFrame dark_frame = render_frame(chain_machine_->video, false);
+    if (lit_frame.pixels == dark_frame.pixels) return ::testing::AssertionFailure() << "no cursor shows";
+    int lit = 0, dark = 0, captures = 0;
+    const auto give_up = std::chrono::steady_clock::now() + milliseconds(15000);
+    while (lit < times || dark < times) {
+      if (std::chrono::steady_clock::now() > give_up) {
+        return ::testing::AssertionFailure() << "the cursor showed lit " << lit << " and dark " << dark << " times in "
+                                             << captures << " captures";
+      }
+      const WindowPicture shot = x_->capture(x_window());
+      ++captures;
+      if (shot.width == 0) return ::testing::AssertionFailure() << "the window cannot be read";
+      if (shot.pixels == window_showing(lit_frame, shot.width, shot.height)) {
+        ++lit;
+      } else if (shot.pixels == window_showing(dark_frame, shot.width, shot.height)) {
+        ++dark;
+      } else {
+        const std::vector<uint32_t> expected = window_showing(dark_frame, shot.width, shot.height);
+        int first_wrong = -1;
+        for (size_t i = 0; i < expected.size() && first_wrong < 0; ++i) {
+          if (shot.pixels[i] != expected[i]) first_wrong = static_cast<int>(i);
+        }
+        return ::testing::AssertionFailure() << "capture " << captures << " (" << shot.width << "x" << shot.height
+                                             << ") is the machine's picture in neither phase; first wrong pixel at "
+                                             << first_wrong % shot.width << "," << first_wrong / shot.width;
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // Captures the window over three phases of the blink: every capture must be the machine's
+  // picture, which shows no cursor.
+  ::testing::AssertionResult stays_the_machine_without_a_cursor() {
+    if (::testing::AssertionResult drawn = redrawn(); !drawn) return drawn;
+    const NativeFrame frame = render_frame(chain_machine_->video, true);
+    if (frame.pixels != render_frame(chain_machine_->video, false).pixels) {
+      return ::testing::AssertionFailure() << "a cursor shows";
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(3 * kCursorBlinkNs);
+    int captures = 0;
+    do {
+      const WindowPicture shot = x_->capture(x_window());
+      ++captures;
+      if (shot.width == 0 || shot.pixels != window_showing(frame, shot.width, shot.height)) {
+        return ::testing::AssertionFailure() << "capture " << captures << " is not the machine's picture";
+      }
+    } while (std::chrono::steady_clock::now() < until);
+    return ::testing::AssertionSuccess();
+  }
+
+  // Once the programs have taken every key and the window has drawn what they left (at its
+  // size, after a resize).
+  ::testing::AssertionResult redrawn() {
+    if (!programs_have_taken_the_keys()) return ::testing::AssertionFailure() << "the keys were not taken";
+    if (wait_until([&] { return window_shows_chain_machine_exactly(); }, milliseconds(5000))) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the window did not draw the machine's picture at its size";
+  }
+
+  bool window_shows_chain_machine_exactly() {
+    const WindowPicture shot = x_->capture(x_window());
+    if (shot.width == 0) return false;
+    for (bool lit : {true, false}) {
+      if (shot.pixels == window_showing(render_frame(chain_machine_->video, lit), shot.width, shot.height)) return true;
+    }
+    return false;
+  }
+
+  bool drive_has(const std::string& dos_name) {
+    for (const auto& entry : fs::directory_iterator(drive_)) {
+      std::string name = entry.path().filename().string();
+      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+      if (name == dos_name) return true;
+    }
+    return false;
+  }
+
+  bool launcher_has_loaded(const std::string& library) { return has_loaded(launcher_pid_, library); }
+};
+
+// A name typed at the prompt shows in every phase of the blink, also after the window is resized
+// while it blinks, and once the prompt has ended no phase queued before shows again, over the
+// editor or over the menu drawn after it.
+TEST_F(PromptBlinkTest, TheServersBlinkShowsEveryChangeAtOnce) {
+  start_the_editor();
+  type_keys("s");
+  EXPECT_TRUE(blinks_showing_the_machine(2));
+  EXPECT_TRUE(launcher_has_loaded("libxcb-present.so.0")) << "the window blinks the cursor itself";
+  type_keys("c a t");
+  EXPECT_TRUE(blinks_showing_the_machine(2));
+  xdotool({"windowsize", "--sync", window_, "1000", "780"});
+  ASSERT_TRUE(redrawn());
+  EXPECT_TRUE(blinks_showing_the_machine(2)) << "after a resize";
+  type_keys("period p i c");
+  EXPECT_TRUE(blinks_showing_the_machine(2)) << "typed after the resize";
+  xdotool({"windowsize", "--sync", window_, "1280", "1000"});
+  ASSERT_TRUE(redrawn());
+  type_keys("Return");
+  EXPECT_TRUE(stays_the_machine_without_a_cursor());
+  EXPECT_TRUE(drive_has("CAT.PIC"));
+  // The menu's screen, drawn while phases queued at the prompt would still be due.
+  type_keys("e");
+  EXPECT_TRUE(stays_the_machine_without_a_cursor()) << "at the menu";
+}
+
+// Where the server is not to show the blink, the window blinks the cursor by its own timer.
+TEST_F(PromptBlinkTest, WithoutPresentTheWindowBlinksTheCursorItself) {
+  start_the_editor({"PIXELQUILTER_NO_PRESENT=1"});
+  type_keys("s");
+  EXPECT_TRUE(blinks_showing_the_machine(2));
+  type_keys("c a t");
+  EXPECT_TRUE(blinks_showing_the_machine(2));
+  EXPECT_FALSE(launcher_has_loaded("libxcb-present.so.0"));
+  type_keys("Return");
+  EXPECT_TRUE(stays_the_machine_without_a_cursor());
 }
 
 }  // namespace
