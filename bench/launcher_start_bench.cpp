@@ -5,8 +5,8 @@
 //   --version:      the whole process, from fork to its status (target: under 1 ms)
 //   headless menu:  the launcher, the menu drawn and ended, the launcher's end (target: under
 //                   3 ms)
-//   libraries:      the shared libraries the command loads, beside those of the parts it hands
-//                   runs to
+//   libraries:      the shared libraries the command loads, beside those of the part it hands
+//                   the runs that may show a window or a terminal to
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,7 +91,6 @@ int main(int argc, char** argv) {
   print_row("launcher: headless run of the menu to its end", headless, " ms", "< 3 ms", floor);
   const int libraries = libraries_of(PQ_PIXELQUILTER_EXE);
   print_row("launcher: shared libraries of pixelquilter", {static_cast<double>(libraries)}, "", "",
-            "pixelquilter-headless: " + std::to_string(libraries_of(PQ_PIXELQUILTER_HEADLESS_EXE)) +
-                ", pixelquilter-monitors: " + std::to_string(libraries_of(PQ_PIXELQUILTER_MONITORS_EXE)));
+            "pixelquilter-monitors: " + std::to_string(libraries_of(PQ_PIXELQUILTER_MONITORS_EXE)));
   return 0;
 }

@@ -38,13 +38,13 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
-// The launcher's own executable, from which the programs and the samples are found. The parts
-// that run the suite stand among the programs, and find the command as they do.
+// The launcher's own executable, from which the programs and the samples are found. The part
+// with the monitors stands among the programs, and finds the command as they do.
 fs::path launcher_executable() {
   std::error_code failure;
   std::optional<fs::path> own = own_executable();
   if (!own) return fs::current_path(failure) / kLauncherName;
-  if (own->filename() == kMonitorsLauncherName || own->filename() == kHeadlessLauncherName) {
+  if (own->filename() == kMonitorsLauncherName) {
     return launcher_of_program(*own);
   }
   return *own;
