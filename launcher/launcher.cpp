@@ -205,7 +205,9 @@ int run_launcher(const std::vector<std::string>& arguments) {
     ~SayAtEnd() { last_words.say(); }
   } say_at_end;
   // What the programs tell the person (a rescued drawing) goes on the board the monitors show.
-  ProgramNewsRelay program_news(machine->state(), notices);
+  // The headless monitor shows none, and a program's news is on its standard error as well.
+  std::optional<ProgramNewsRelay> program_news;
+  if (*kind != MonitorKind::headless) program_news.emplace(machine->state(), notices);
   std::shared_ptr<KeyRecorder> record;
   std::unique_ptr<Monitor> monitor =
       make_monitor(*kind, options, *drive, machine->state(), &notices, &error, &record);
