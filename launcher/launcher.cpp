@@ -220,6 +220,9 @@ int run_launcher(const std::vector<std::string>& arguments) {
     return fail(1, error);
   }
   last_words.set_chain(chain->pid());
+  // The launcher's own threads only now that the chain is started.
+  if (signals) signals->watch();
+  printer->watch();
   int status = 0;
   try {
     status = monitor->watch(*chain);

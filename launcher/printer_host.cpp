@@ -160,10 +160,13 @@ std::unique_ptr<PrinterHost> PrinterHost::start(MachineState& machine, const Pri
     printer.sink = PrinterSink::spool;
   }
   host->take_over_left_runs(said);
-  if (printer.sink != PrinterSink::none) {
-    host->watcher_ = std::thread([raw = host.get()] { raw->watch_spool(); });
-  }
   return host;
+}
+
+void PrinterHost::watch() {
+  if (machine_.printer.sink != PrinterSink::none && !watcher_.joinable()) {
+    watcher_ = std::thread([this] { watch_spool(); });
+  }
 }
 
 // Every target named on the command line is tried before anything runs; the default queue is
@@ -408,8 +411,8 @@ std::vector<std::string> PrinterHost::finish() {
     machine_.printer.runs_handed_over.fetch_add(1);
     futex_wake_all(machine_.printer.runs_handed_over);
     watcher_.join();
-    tell_of_sink();
   }
+  if (machine_.printer.sink != PrinterSink::none) tell_of_sink();
   if (spool_) {
     pass_on_runs(true);
     spool_->remove_if_empty();  // refused jobs keep it

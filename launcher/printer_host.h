@@ -52,6 +52,11 @@ class PrinterHost {
   PrinterHost& operator=(const PrinterHost&) = delete;
   ~PrinterHost();
 
+  // Starts passing the runs that programs hand over on, on a thread of its own, as they come;
+  // the runs taken over at start go first. The launcher starts it once the chain has started,
+  // since a process of one thread forks faster.
+  void watch();
+
   // After the chain has ended: passes on every run still in the spool (also one a killed
   // program never handed over) and gives the lines for standard error: where what was printed
   // went, and every job that was refused with the file that keeps it. Nothing when nothing was

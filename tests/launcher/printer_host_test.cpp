@@ -54,6 +54,7 @@ class PrinterHostTest : public ::testing::Test {
         *machine_, PrinterSettings{choice, folder_.path() / "drive", std::nullopt, &notices_, programs},
         refusal, &said);
     EXPECT_TRUE(said.empty());
+    if (host) host->watch();  // as the launcher does once its chain has started
     return host;
   }
 
