@@ -5,14 +5,23 @@
 # brings some fifty with it) nor, like the part with the monitors, the printouts' (cairo brings
 # some twenty): those only the suite's PDF writer needs, which both load at the first PDF.
 #
-#   check_command_libraries.sh PIXELQUILTER PIXELQUILTER_MONITORS PDF_WRITER
+# A plain build's command needs the C library (and its loader) alone, the C++ library linked
+# in, so that --version costs little more than the process itself; a sanitized one needs the
+# shared C++ library and the sanitizers' runtimes.
+#
+#   check_command_libraries.sh PIXELQUILTER PIXELQUILTER_MONITORS PDF_WRITER plain|sanitized
 set -euo pipefail
-usage="usage: check_command_libraries.sh PIXELQUILTER PIXELQUILTER_MONITORS PDF_WRITER"
+usage="usage: check_command_libraries.sh PIXELQUILTER PIXELQUILTER_MONITORS PDF_WRITER plain|sanitized"
 command=${1:?$usage}
 monitors=${2:?$usage}
 writer=${3:?$usage}
+build=${4:?$usage}
 needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
 findings=0
+if [ "$build" = plain ] && needed "$command" | grep -v -E '^(libc\.so|ld-linux)'; then
+  echo "$command needs the libraries above besides the C library" >&2
+  findings=1
+fi
 if needed "$command" | grep -E 'SDL|ncurses|tinfo|X11|png'; then
   echo "$command needs the libraries above, which only $monitors should load" >&2
   findings=1
