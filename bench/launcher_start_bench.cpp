@@ -5,8 +5,10 @@
 //   --version:      the whole process, from fork to its status (target: under 1 ms)
 //   headless menu:  the launcher, the menu drawn and ended, the launcher's end (target: under
 //                   3 ms)
-//   libraries:      the shared libraries the command loads, beside those of the parts it hands
-//                   runs to
+//   played out:     the same with an empty script, so that the launcher ends the menu that
+//                   waits for a key, as most scripts end
+//   libraries:      the shared libraries the command loads, beside those of the part it hands
+//                   the runs that may show a window or a terminal to
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,26 +74,32 @@ int main(int argc, char** argv) {
   const fs::path keys = drive.folder() / "keys.txt";
   const fs::path dumps = drive.folder() / "dumps";
   std::ofstream(keys) << "4";
-  std::vector<double> bare, version, headless;
+  const fs::path no_keys = drive.folder() / "no-keys.txt";
+  std::ofstream(no_keys) << "";
+  std::vector<double> bare, version, headless, played_out;
   for (int i = 0; i < kRounds; ++i) {
     const double t = run_ms({"/bin/true"});
     const double v = run_ms({PQ_PIXELQUILTER_EXE, "--version"});
     const double h = run_ms({PQ_PIXELQUILTER_EXE, "--monitor", "headless", "--keys", keys.string(),
                              "--dump", dumps.string(), "--dir", drive.folder().string()});
-    if (t < 0 || v < 0 || h < 0) {
+    const double p = run_ms({PQ_PIXELQUILTER_EXE, "--monitor", "headless", "--keys", no_keys.string(),
+                             "--dump", dumps.string(), "--dir", drive.folder().string()});
+    if (t < 0 || v < 0 || h < 0 || p < 0) {
       print_missing("launcher: start", "a run failed", "< 1 ms");
       return 1;
     }
     bare.push_back(t);
     version.push_back(v);
     headless.push_back(h);
+    played_out.push_back(p);
   }
   const std::string floor = "fork + execve of /bin/true: " + shown(summarise(bare).median) + " ms";
   print_row("launcher: pixelquilter --version, whole process", version, " ms", "< 1 ms", floor);
   print_row("launcher: headless run of the menu to its end", headless, " ms", "< 3 ms", floor);
+  print_row("launcher: headless run of the menu played out, the launcher ending it", played_out, " ms", "",
+            floor);
   const int libraries = libraries_of(PQ_PIXELQUILTER_EXE);
   print_row("launcher: shared libraries of pixelquilter", {static_cast<double>(libraries)}, "", "",
-            "pixelquilter-headless: " + std::to_string(libraries_of(PQ_PIXELQUILTER_HEADLESS_EXE)) +
-                ", pixelquilter-monitors: " + std::to_string(libraries_of(PQ_PIXELQUILTER_MONITORS_EXE)));
+            "pixelquilter-monitors: " + std::to_string(libraries_of(PQ_PIXELQUILTER_MONITORS_EXE)));
   return 0;
 }

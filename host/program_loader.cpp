@@ -1,6 +1,7 @@
 #include "host/program_loader.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,14 +61,36 @@ bool same_contents(const fs::path& a, const fs::path& b) {
   return first.eof() && second.eof();
 }
 
+// The path with every link resolved, as fs::canonical gives it, in three calls where canonical
+// makes one for every part of the path: the kernel resolves the whole path as it opens it
+// (O_PATH opens it for nothing else) and /proc/self/fd tells what it came to. Without /proc,
+// canonical's own way.
+std::optional<fs::path> resolved_path(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char target[PATH_MAX];
+  const std::string opened = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = ::readlink(opened.c_str(), target, sizeof target);
+  ::close(fd);
+  if (length > 0 && static_cast<size_t>(length) < sizeof target && target[0] == '/') {
+    return fs::path(std::string(target, static_cast<size_t>(length)));
+  }
+  std::error_code failure;
+  fs::path canonical = fs::canonical(path, failure);
+  if (failure) return std::nullopt;
+  return canonical;
+}
+
 }  // namespace
 
 std::optional<fs::path> suite_program_at(const std::string& path, const fs::path& programs_folder) {
+  const std::optional<fs::path> resolved_file = resolved_path(path);
+  if (!resolved_file) return std::nullopt;
+  const std::optional<fs::path> resolved_folder = resolved_path(programs_folder);
+  if (!resolved_folder) return std::nullopt;
+  const fs::path& file = *resolved_file;
+  const fs::path& folder = *resolved_folder;
   std::error_code failure;
-  const fs::path file = fs::canonical(path, failure);
-  if (failure) return std::nullopt;
-  const fs::path folder = fs::canonical(programs_folder, failure);
-  if (failure) return std::nullopt;
   if (!is_startable(file.string())) return std::nullopt;
   if (file.parent_path() == folder && file.extension() == ".EXE") return file;
   // A copy of a program of ours made with its drive name (any case) as the program's name.

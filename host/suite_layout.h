@@ -11,10 +11,9 @@
 namespace pq {
 
 inline constexpr const char* kLauncherName = "pixelquilter";
-// The parts of the launcher that `pixelquilter` hands a run over to, beside the programs: the
-// one with the window and the terminal, and the one with only the headless monitor.
+// The part of the launcher, beside the programs, that `pixelquilter` hands a run over to that
+// may show the window or the terminal.
 inline constexpr const char* kMonitorsLauncherName = "pixelquilter-monitors";
-inline constexpr const char* kHeadlessLauncherName = "pixelquilter-headless";
 inline constexpr std::array<const char*, 3> kSuitePrograms = {"PQMENU.EXE", "PQEDIT.EXE",
                                                               "PQSHOW.EXE"};
 
@@ -27,7 +26,7 @@ std::filesystem::path programs_folder_of_launcher(const std::filesystem::path& l
 // launcher is there.
 std::filesystem::path launcher_of_program(const std::filesystem::path& program);
 
-// A part of the launcher at `launcher` (kMonitorsLauncherName, kHeadlessLauncherName): in its
+// A part of the launcher at `launcher` (kMonitorsLauncherName): in its
 // programs' folder.
 std::filesystem::path launcher_part_of(const std::filesystem::path& launcher, const char* part);
 

@@ -1,10 +1,12 @@
 #include "launcher/chain_start.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -33,38 +35,64 @@ std::vector<std::string> chain_environment(int machine_fd) {
   return environment;
 }
 
-// In the child between fork and exec only async-signal-safe calls are allowed. A failure is
-// reported to the parent as the errno on the pipe; success closes the pipe by exec.
-// `streams` are the new standard input and output (and error), or -1 each to keep them.
+// The new standard input and output (and error), or -1 each to keep them.
 struct ChildStreams {
   int input = -1;
   int output = -1;
 };
 
-[[noreturn]] void become_program(const char* program, char* const* argv, char* const* envp,
-                                 const char* drive, pid_t launcher, ChildStreams streams,
-                                 int report) {
+// What the child needs to become the program, all made before it is started, since it must not
+// allocate; and what it leaves when it cannot.
+struct ChildStart {
+  const char* program = nullptr;
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+  const char* drive = nullptr;
+  pid_t launcher = 0;
+  ChildStreams streams;
+  std::atomic<int> failure{0};  // the errno of the step that failed
+};
+
+// Room for the child's few calls; it runs on a stack of its own.
+constexpr size_t kChildStackBytes = 64 * 1024;
+
+// The child runs in the launcher's memory until its execve, with the launcher stopped (clone
+// with CLONE_VM and CLONE_VFORK, as posix_spawn does), so no page table is copied and none of
+// the launcher's pages is made copy-on-write: only async-signal-safe calls, nothing allocated.
+// A failure is left in `failure` before the child ends; success is the execve.
+int become_program(void* argument) {
+  ChildStart& start = *static_cast<ChildStart*>(argument);
+  // A handler of the launcher's must never run here, in its memory: every caught signal is set
+  // back to its default while all of them are blocked (the launcher blocked them for the clone).
+  for (int number = 1; number < NSIG; ++number) {
+    struct sigaction action {};
+    if (sigaction(number, nullptr, &action) != 0) continue;
+    if (action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN) continue;
+    action = {};
+    action.sa_handler = SIG_DFL;
+    sigaction(number, &action, nullptr);
+  }
   prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() != launcher) _exit(127);
-  // The launcher blocks the signals that end it for a thread of its own; a program gets them.
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (getppid() != start.launcher) _exit(127);
   // A group of its own: the launcher ends the chain with everything its programs started.
   setpgid(0, 0);
   int failure = 0;
+  const ChildStreams& streams = start.streams;
   if (streams.input >= 0 && (dup2(streams.input, STDIN_FILENO) < 0 ||
                              dup2(streams.output, STDOUT_FILENO) < 0 ||
                              dup2(streams.output, STDERR_FILENO) < 0)) {
     failure = errno;
-  } else if (chdir(drive) != 0) {
+  } else if (chdir(start.drive) != 0) {
     failure = errno;
   } else {
-    execve(program, argv, envp);
+    // The launcher blocks the signals that end it for a thread of its own; a program gets them.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(start.program, start.argv, start.envp);
     failure = errno;
   }
-  ssize_t ignored = write(report, &failure, sizeof failure);
-  (void)ignored;
+  start.failure.store(failure != 0 ? failure : EINVAL);
   _exit(127);
 }
 
@@ -101,51 +129,40 @@ std::optional<ProgramChain> start_chain(const fs::path& program, const fs::path&
   std::vector<char*> argv = c_string_array(arguments);
   std::vector<char*> envp = c_string_array(environment);
 
-  ChildStreams streams;
+  ChildStart start;
+  start.program = program_path.c_str();
+  start.argv = argv.data();
+  start.envp = envp.data();
+  start.drive = drive_path.c_str();
+  start.launcher = getpid();
   if (output >= 0) {
-    streams.input = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (streams.input < 0) {
+    start.streams.input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (start.streams.input < 0) {
       *error = std::string("/dev/null: ") + std::strerror(errno);
       return std::nullopt;
     }
-    streams.output = output;
+    start.streams.output = output;
   }
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    *error = std::string("pipe: ") + std::strerror(errno);
-    if (streams.input >= 0) close(streams.input);
-    return std::nullopt;
-  }
-  pid_t launcher = getpid();
+  std::vector<char> stack(kChildStackBytes);
   // A process that a program started and left behind comes to the launcher, which can then
   // reap it when it ends the chain's group.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
-  pid_t child = fork();
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  // The launcher goes on once the child has started the program or given up; by then the child
+  // has its group.
+  const pid_t child = clone(become_program, stack.data() + stack.size(),
+                            CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+  const int clone_error = errno;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (start.streams.input >= 0) close(start.streams.input);
   if (child < 0) {
-    *error = std::string("fork: ") + std::strerror(errno);
-    close(report[0]);
-    close(report[1]);
-    if (streams.input >= 0) close(streams.input);
+    *error = std::string("cannot start a process: ") + std::strerror(clone_error);
     return std::nullopt;
   }
-  if (child == 0) {
-    close(report[0]);
-    become_program(program_path.c_str(), argv.data(), envp.data(), drive_path.c_str(), launcher,
-                   streams, report[1]);
-  }
-  close(report[1]);
-  // Also here, so that the group is there before the launcher ever signals it; after the exec
-  // the child can no longer be moved, which is no matter, since it moved itself.
-  setpgid(child, child);
-  if (streams.input >= 0) close(streams.input);
-  int failure = 0;
-  ssize_t got = 0;
-  do {
-    got = read(report[0], &failure, sizeof failure);
-  } while (got < 0 && errno == EINTR);
-  close(report[0]);
   ProgramChain chain(child);
-  if (got == static_cast<ssize_t>(sizeof failure)) {
+  if (const int failure = start.failure.load(); failure != 0) {
     chain.terminate();
     *error = "cannot start " + program_path + ": " + std::strerror(failure);
     return std::nullopt;

@@ -22,15 +22,33 @@ std::string upper_case(std::string text) {
   return text;
 }
 
-// The entries of `folder` whose names are `name` but for letter case.
-std::vector<fs::path> entries_named(const fs::path& folder, const std::string& name) {
-  std::vector<fs::path> found;
+// A folder's entries, each with its name in upper case: listed once for all the programs'
+// names, since a start looks up three of them.
+struct FolderEntry {
+  std::string upper_name;
+  fs::path path;
+};
+std::vector<FolderEntry> entries_of(const fs::path& folder) {
+  std::vector<FolderEntry> entries;
   std::error_code failure;
   for (fs::directory_iterator entry(folder, failure), end; !failure && entry != end;
        entry.increment(failure)) {
-    if (upper_case(entry->path().filename().string()) == name) found.push_back(entry->path());
+    entries.push_back(FolderEntry{upper_case(entry->path().filename().string()), entry->path()});
+  }
+  return entries;
+}
+
+// The entries whose names are `name` but for letter case.
+std::vector<fs::path> entries_named(const std::vector<FolderEntry>& entries, const std::string& name) {
+  std::vector<fs::path> found;
+  for (const FolderEntry& entry : entries) {
+    if (entry.upper_name == name) found.push_back(entry.path);
   }
   return found;
+}
+
+std::vector<fs::path> entries_named(const fs::path& folder, const std::string& name) {
+  return entries_named(entries_of(folder), name);
 }
 
 // Moves the user's file `file` out of a program's way to the first free NAMEnn.PIC (the
@@ -57,13 +75,16 @@ std::optional<fs::path> keep_out_of_the_way(const fs::path& file, const std::str
   return std::nullopt;
 }
 
-bool link_program(const fs::path& link, const fs::path& program, std::string* error,
+// `entries` is the drive folder's listing; what links the other programs change in it is no
+// entry of this one's name.
+bool link_program(const fs::path& link, const fs::path& program,
+                  const std::vector<FolderEntry>& entries, std::string* error,
                   std::vector<std::string>* news) {
   std::error_code failure;
   bool program_exists = fs::is_regular_file(program, failure);
   const std::string name = link.filename().string();
   bool linked = false;
-  for (const fs::path& entry : entries_named(link.parent_path(), name)) {
+  for (const fs::path& entry : entries_named(entries, name)) {
     fs::file_status status = fs::symlink_status(entry, failure);
     if (fs::is_symlink(status)) {
       if (program_exists && entry == link && fs::read_symlink(link, failure) == program) {
@@ -117,8 +138,9 @@ bool prepare_drive_folder(const fs::path& drive, const fs::path& programs_folder
   }
   std::error_code failure;
   fs::path programs = fs::absolute(programs_folder, failure);
+  const std::vector<FolderEntry> entries = entries_of(drive);
   for (const char* name : kSuitePrograms) {
-    if (!link_program(drive / name, programs / name, error, news)) return false;
+    if (!link_program(drive / name, programs / name, entries, error, news)) return false;
   }
   return true;
 }
@@ -126,8 +148,9 @@ bool prepare_drive_folder(const fs::path& drive, const fs::path& programs_folder
 std::optional<std::vector<std::string>> link_programs_into_plain_folder(
     const fs::path& folder, const fs::path& programs_folder, std::string* error) {
   std::vector<std::string> linked;
+  const std::vector<FolderEntry> entries = entries_of(folder);
   for (const char* name : kSuitePrograms) {
-    if (!entries_named(folder, name).empty()) return linked;
+    if (!entries_named(entries, name).empty()) return linked;
   }
   std::error_code failure;
   const fs::path programs = fs::absolute(programs_folder, failure);

@@ -41,16 +41,15 @@ std::unique_ptr<EndingSignals> EndingSignals::start(std::function<void(int)> on_
 }
 
 EndingSignals::EndingSignals(int signal_fd, int stop_fd, std::function<void(int)> on_signal)
-    : signal_fd_(signal_fd),
-      stop_fd_(stop_fd),
-      on_signal_(std::move(on_signal)),
-      watcher_([this] { watch(); }) {}
+    : signal_fd_(signal_fd), stop_fd_(stop_fd), on_signal_(std::move(on_signal)) {}
 
 EndingSignals::~EndingSignals() {
-  const uint64_t one = 1;
-  ssize_t ignored = write(stop_fd_, &one, sizeof one);
-  (void)ignored;
-  watcher_.join();
+  if (watcher_.joinable()) {
+    const uint64_t one = 1;
+    ssize_t ignored = write(stop_fd_, &one, sizeof one);
+    (void)ignored;
+    watcher_.join();
+  }
   close(signal_fd_);
   close(stop_fd_);
   const sigset_t set = ending_signals();
@@ -58,6 +57,10 @@ EndingSignals::~EndingSignals() {
 }
 
 void EndingSignals::watch() {
+  if (!watcher_.joinable()) watcher_ = std::thread([this] { take_signals(); });
+}
+
+void EndingSignals::take_signals() {
   pollfd waits[2] = {{stop_fd_, POLLIN, 0}, {signal_fd_, POLLIN, 0}};
   for (;;) {
     if (poll(waits, 2, -1) < 0) {

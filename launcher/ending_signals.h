@@ -12,19 +12,24 @@ namespace pq {
 
 class EndingSignals {
  public:
-  // Blocks the signals in the calling thread, and so in every thread it starts later, and
-  // calls `on_signal` with the signal's number on the watching thread when one arrives. Call it
-  // before any other thread is started. Null when the watch cannot be set up; the signals are
-  // then left as they were.
+  // Blocks the signals in the calling thread, and so in every thread it starts later; once
+  // `watch` has started the watching thread, it calls `on_signal` with the signal's number
+  // there when one arrives (one that came before waits for it). Call it before any other thread
+  // is started. Null when the watch cannot be set up; the signals are then left as they were.
   static std::unique_ptr<EndingSignals> start(std::function<void(int)> on_signal);
   EndingSignals(const EndingSignals&) = delete;
   EndingSignals& operator=(const EndingSignals&) = delete;
   // Stops the watch and unblocks the signals again.
   ~EndingSignals();
 
+  // Starts the watching thread. The launcher does so once the chain has started: a process
+  // forks the faster the fewer threads it has (each one's processor must drop the parent's
+  // mappings from its cache as the fork write-protects them).
+  void watch();
+
  private:
   EndingSignals(int signal_fd, int stop_fd, std::function<void(int)> on_signal);
-  void watch();
+  void take_signals();
 
   int signal_fd_;
   int stop_fd_;

@@ -38,16 +38,22 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
-// The launcher's own executable, from which the programs and the samples are found. The parts
-// that run the suite stand among the programs, and find the command as they do.
-fs::path launcher_executable() {
+// The launcher's own executable, from which the programs and the samples are found. The part
+// with the monitors stands among the programs, and finds the command as they do.
+fs::path find_launcher_executable() {
   std::error_code failure;
   std::optional<fs::path> own = own_executable();
   if (!own) return fs::current_path(failure) / kLauncherName;
-  if (own->filename() == kMonitorsLauncherName || own->filename() == kHeadlessLauncherName) {
+  if (own->filename() == kMonitorsLauncherName) {
     return launcher_of_program(*own);
   }
   return *own;
+}
+
+// Looked up once: the start asks for it at every step.
+const fs::path& launcher_executable() {
+  static const fs::path launcher = find_launcher_executable();
+  return launcher;
 }
 
 
@@ -84,7 +90,7 @@ std::optional<fs::path> drive_for(const LauncherOptions& options, std::string* e
     *error = "neither XDG_DATA_HOME nor HOME is set; give the drive folder with --dir";
     return std::nullopt;
   }
-  fs::path launcher = launcher_executable();
+  const fs::path& launcher = launcher_executable();
   std::vector<std::string> news;
   const bool prepared =
       prepare_drive_folder(*drive, programs_folder_of_launcher(launcher), error, &news);
@@ -205,10 +211,13 @@ int run_launcher(const std::vector<std::string>& arguments) {
     ~SayAtEnd() { last_words.say(); }
   } say_at_end;
   // What the programs tell the person (a rescued drawing) goes on the board the monitors show.
-  ProgramNewsRelay program_news(machine->state(), notices);
+  // The headless monitor shows none, and a program's news is on its standard error as well.
+  std::optional<ProgramNewsRelay> program_news;
+  if (*kind != MonitorKind::headless) program_news.emplace(machine->state(), notices);
   std::shared_ptr<KeyRecorder> record;
   std::unique_ptr<Monitor> monitor =
-      make_monitor(*kind, options, *drive, machine->state(), &notices, &error, &record);
+      make_monitor(*kind, options, *drive, machine->state(), &notices, &error, &record,
+                   [&printer] { printer->watch_once_printed(); });
   if (!monitor) return fail(kUsageStatus, error);
   std::optional<ProgramChain> chain =
       start_chain(*program, *drive, machine->fd(), monitor->chain_output(), &error);
@@ -218,6 +227,15 @@ int run_launcher(const std::vector<std::string>& arguments) {
     return fail(1, error);
   }
   last_words.set_chain(chain->pid());
+  // The launcher's own threads only now that the chain is started. The window, the terminal
+  // and the page tell what became of each print run as it happens; the headless monitor shows
+  // no notices, and its runs are passed on once a program has printed.
+  if (signals) signals->watch();
+  if (*kind == MonitorKind::headless) {
+    printer->watch_once_printed();
+  } else {
+    printer->watch();
+  }
   int status = 0;
   try {
     status = monitor->watch(*chain);

@@ -32,7 +32,12 @@ std::optional<std::chrono::milliseconds> timeout_of(const std::string& text) {
   if (!is_decimal(text)) return std::nullopt;
   double seconds = std::strtod(text.c_str(), nullptr);
   if (seconds <= 0 || seconds > kLongestTimeoutSeconds) return std::nullopt;
-  return std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
+  // Up to the next whole millisecond, without libm's ceil: the command needs no library but
+  // the C library (seconds is positive and at most a day, so the truncation is exact).
+  const double milliseconds = seconds * 1000;
+  long long whole = static_cast<long long>(milliseconds);
+  if (static_cast<double>(whole) < milliseconds) ++whole;
+  return std::chrono::milliseconds(whole);
 }
 
 // "D=/home/me/posters": a drive letter A to Y other than C, "=", a folder.

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     }
     switch (pq::part_for_run(arguments, pq::this_start_place())) {
       case pq::LauncherPart::monitors: return pq::hand_over_to(own->string(), pq::kMonitorsLauncherName, argv);
-      case pq::LauncherPart::headless: return pq::hand_over_to(own->string(), pq::kHeadlessLauncherName, argv);
+      case pq::LauncherPart::headless: return pq::run_launcher(arguments);
       case pq::LauncherPart::none: break;
     }
     std::fprintf(stderr, "pixelquilter: %s\n", pq::kNothingCanShow);

@@ -18,8 +18,9 @@ constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
 constexpr int kWindowIconSize = 64;
 
 std::unique_ptr<Monitor> make_headless(const LauncherOptions& options, MachineState& machine,
-                                       std::string* error) {
+                                       std::function<void()> program_waits, std::string* error) {
   HeadlessSettings settings;
+  settings.program_waits = std::move(program_waits);
   settings.keys_file = options.keys;
   if (options.dump) settings.dump_folder = *options.dump;
   settings.timeout = options.timeout.value_or(kDefaultTimeout);
@@ -151,9 +152,10 @@ std::optional<MonitorKind> choose_monitor_here(const LauncherOptions& options) {
 std::unique_ptr<Monitor> make_monitor(MonitorKind kind, const LauncherOptions& options,
                                       const std::filesystem::path& drive, MachineState& machine,
                                       const NoticeBoard* notices, std::string* error,
-                                      std::shared_ptr<KeyRecorder>* record) {
+                                      std::shared_ptr<KeyRecorder>* record,
+                                      std::function<void()> program_waits) {
   switch (kind) {
-    case MonitorKind::headless: return make_headless(options, machine, error);
+    case MonitorKind::headless: return make_headless(options, machine, std::move(program_waits), error);
     case MonitorKind::window: return make_window(options, drive, machine, notices, error, record);
     case MonitorKind::terminal: return make_terminal(options, machine, notices, error, record);
     case MonitorKind::web: return make_web(options, drive, machine, notices, error, record);

@@ -2,6 +2,7 @@
 // Which monitor shows the machine, and the one place where the launcher finds each monitor.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,10 +41,12 @@ extern const char* const kNothingCanShow;
 // person (what became of a print run), which the window and the terminal show. Empty with
 // `error` set when it cannot be made, or when this build has no monitor of that kind. With
 // `record`, the session's record of --record, if any, so the launcher can finish it and tell
-// whether it was written whole.
+// whether it was written whole. `program_waits` is called each time a program waits for a key
+// where the headless monitor plays.
 std::unique_ptr<Monitor> make_monitor(MonitorKind kind, const LauncherOptions& options,
                                       const std::filesystem::path& drive, MachineState& machine,
                                       const NoticeBoard* notices, std::string* error,
-                                      std::shared_ptr<KeyRecorder>* record = nullptr);
+                                      std::shared_ptr<KeyRecorder>* record = nullptr,
+                                      std::function<void()> program_waits = {});
 
 }  // namespace pq

@@ -1,10 +1,10 @@
 #pragma once
-// The launcher comes as three executables. `pixelquilter`, the command, only reads its command
-// line: it answers --version, --help and a wrong command line itself, loading nothing but the C
-// library, and hands every run over, with the same arguments, to one of the two parts beside
-// the suite's programs: `pixelquilter-monitors`, with the window and the terminal (SDL alone
-// brings some fifty shared libraries), for a run that may show either, and
-// `pixelquilter-headless`, with only the headless monitor and the printouts, for the rest.
+// The launcher comes as two executables. `pixelquilter`, the command, answers --version, --help
+// and a wrong command line from its command line alone and runs a headless run itself, loading
+// nothing but the C library; every run that may show the window or the terminal it hands over,
+// with the same arguments, to `pixelquilter-monitors` beside the suite's programs (SDL alone
+// brings some fifty shared libraries). A second execve costs a headless run more than the
+// headless monitor and the printouts cost --version.
 
 #include <optional>
 #include <string>
@@ -25,8 +25,9 @@ StartPlace this_start_place();
 
 // Which part runs a run of these arguments: the one with the monitors where the window or the
 // terminal is asked for by --monitor, or left to the choice of the monitor where a display is
-// named or standard output is a terminal; the headless one where the options ask for it; none
-// when nothing can show the suite, which the command says itself (kNothingCanShow).
+// named or standard output is a terminal; the command itself where the options ask for the
+// headless monitor; none when nothing can show the suite, which the command says itself
+// (kNothingCanShow).
 enum class LauncherPart { monitors, headless, none };
 LauncherPart part_for_run(const std::vector<std::string>& arguments, const StartPlace& place);
 

@@ -146,6 +146,9 @@ std::unique_ptr<PrinterHost> PrinterHost::start(MachineState& machine, const Pri
   if (!host->check_choice(refusal, said)) return nullptr;
   host->told_file_runs_ = printer.file_runs_ended.load();
   host->told_failures_ = printer.sink_failures.load();
+  host->handed_over_at_start_ = printer.runs_handed_over.load();
+  host->file_runs_at_start_ = host->told_file_runs_;
+  host->failures_at_start_ = host->told_failures_;
   const PrinterChoice::Kind kind = settings.choice ? settings.choice->kind : PrinterChoice::Kind::queue;
   if (kind == PrinterChoice::Kind::none) {
     printer.sink = PrinterSink::none;
@@ -160,10 +163,25 @@ std::unique_ptr<PrinterHost> PrinterHost::start(MachineState& machine, const Pri
     printer.sink = PrinterSink::spool;
   }
   host->take_over_left_runs(said);
-  if (printer.sink != PrinterSink::none) {
-    host->watcher_ = std::thread([raw = host.get()] { raw->watch_spool(); });
-  }
   return host;
+}
+
+// Under the lock of `finish`, which an ending signal's thread may call at any moment.
+void PrinterHost::watch() {
+  std::lock_guard lock(finish_mutex_);
+  if (finished_ || watching_.load() || machine_.printer.sink == PrinterSink::none) return;
+  watching_.store(true);
+  watcher_ = std::thread([this] { watch_spool(); });
+}
+
+void PrinterHost::watch_once_printed() {
+  if (watching_.load()) return;
+  const PrinterState& printer = machine_.printer;
+  if (took_over_runs_ || printer.runs_handed_over.load() != handed_over_at_start_ ||
+      printer.file_runs_ended.load() != file_runs_at_start_ ||
+      printer.sink_failures.load() != failures_at_start_) {
+    watch();
+  }
 }
 
 // Every target named on the command line is tried before anything runs; the default queue is
@@ -251,6 +269,7 @@ void PrinterHost::take_over_left_runs(std::vector<std::string>* said) {
     return;
   }
   const int taken = spool_->take_over_left_runs(&machine_.printer.runs_begun);
+  took_over_runs_ = taken > 0;
   if (taken > 0) {
     said->push_back(std::to_string(taken) + (taken == 1 ? " print run" : " print runs") +
                     " that an earlier start left unprinted " + (taken == 1 ? "is" : "are") +
@@ -408,8 +427,8 @@ std::vector<std::string> PrinterHost::finish() {
     machine_.printer.runs_handed_over.fetch_add(1);
     futex_wake_all(machine_.printer.runs_handed_over);
     watcher_.join();
-    tell_of_sink();
   }
+  if (machine_.printer.sink != PrinterSink::none) tell_of_sink();
   if (spool_) {
     pass_on_runs(true);
     spool_->remove_if_empty();  // refused jobs keep it

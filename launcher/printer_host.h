@@ -52,6 +52,16 @@ class PrinterHost {
   PrinterHost& operator=(const PrinterHost&) = delete;
   ~PrinterHost();
 
+  // Starts passing the runs that programs hand over on, on a thread of its own, as they come;
+  // the runs taken over at start go first. The launcher starts it once the chain has started,
+  // since a process of one thread forks faster. Nothing after `finish`.
+  void watch();
+  // The same once there is something to pass on or tell: runs taken over at start, or
+  // something a program printed since. For a monitor that shows no notices, which calls it
+  // whenever a program waits: most runs print nothing, and a thread costs a start a tenth of a
+  // millisecond. What comes after the last call is passed on by `finish`.
+  void watch_once_printed();
+
   // After the chain has ended: passes on every run still in the spool (also one a killed
   // program never handed over) and gives the lines for standard error: where what was printed
   // went, and every job that was refused with the file that keeps it. Nothing when nothing was
@@ -84,6 +94,13 @@ class PrinterHost {
   std::atomic<bool> stopping_{false};
   uint32_t told_file_runs_ = 0;
   uint32_t told_failures_ = 0;
+  // The port's counts at start, and whether runs were taken over then: what
+  // `watch_once_printed` looks for a change of.
+  uint32_t handed_over_at_start_ = 0;
+  uint32_t file_runs_at_start_ = 0;
+  uint32_t failures_at_start_ = 0;
+  bool took_over_runs_ = false;
+  std::atomic<bool> watching_{false};
   int jobs_ = 0;
   bool server_stalled_ = false;
   std::vector<std::string> pdf_files_;

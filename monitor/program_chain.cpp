@@ -1,7 +1,10 @@
 #include "monitor/program_chain.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <thread>
@@ -79,13 +82,27 @@ bool ProgramChain::group_is_gone() {
   return leader_reaped_ && kill(-pid_, 0) != 0 && errno == ESRCH;
 }
 
+// While the leader lives, the wait sleeps on its pidfd, so that its end (most often the whole
+// group's) ends the wait at once rather than at the next look; what outlives it is looked at
+// every kEndingLook.
 bool ProgramChain::wait_for_group(std::chrono::steady_clock::duration longest) {
   const auto deadline = std::chrono::steady_clock::now() + longest;
+  const int leader = leader_reaped_ ? -1 : static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  bool gone = true;
   while (!group_is_gone()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kEndingLook);
+    if (std::chrono::steady_clock::now() >= deadline) {
+      gone = false;
+      break;
+    }
+    if (leader >= 0 && !leader_reaped_) {
+      pollfd ended{leader, POLLIN, 0};
+      poll(&ended, 1, static_cast<int>(kEndingLook.count()));
+    } else {
+      std::this_thread::sleep_for(kEndingLook);
+    }
   }
-  return true;
+  if (leader >= 0) close(leader);
+  return gone;
 }
 
 void ProgramChain::terminate() {

@@ -89,7 +89,7 @@ std::unique_ptr<Monitor> make_headless_monitor(const HeadlessSettings& settings,
   }
   if (settings.dump_folder && !make_dump_folder(*settings.dump_folder, error)) return nullptr;
   return std::make_unique<HeadlessMonitor>(machine, std::move(script), settings.dump_folder,
-                                           settings.timeout);
+                                           settings.timeout, settings.program_waits);
 }
 
 int HeadlessMonitor::watch(ProgramChain& chain) {
@@ -99,6 +99,7 @@ int HeadlessMonitor::watch(ProgramChain& chain) {
 
 int HeadlessMonitor::play(ProgramChain& chain) {
   ScriptPlayer player(machine_, script_, [&](const std::string& name) { take_dump(name); });
+  if (program_waits_) player.on_program_wait(program_waits_);
   auto deadline = ScriptPlayer::Clock::now() + timeout_;
   PlayEnd end;
   {

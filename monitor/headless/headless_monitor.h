@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ struct HeadlessSettings {
   std::optional<std::string> keys_file;  // "-" for standard input; none plays an empty script
   std::optional<std::filesystem::path> dump_folder;  // none: dumps are not written
   std::chrono::milliseconds timeout{30'000};
+  // Called each time the program waits for a key (none: nothing).
+  std::function<void()> program_waits;
 };
 
 // Reads and checks a key script ("-" for standard input). Empty, with `error` saying why
@@ -41,11 +44,12 @@ class HeadlessMonitor : public Monitor {
  public:
   HeadlessMonitor(MachineState& machine, KeyScript script,
                   std::optional<std::filesystem::path> dump_folder,
-                  std::chrono::milliseconds timeout)
+                  std::chrono::milliseconds timeout, std::function<void()> program_waits = {})
       : machine_(machine),
         script_(std::move(script)),
         dump_folder_(std::move(dump_folder)),
-        timeout_(timeout) {}
+        timeout_(timeout),
+        program_waits_(std::move(program_waits)) {}
 
   int watch(ProgramChain& chain) override;
 
@@ -57,6 +61,7 @@ class HeadlessMonitor : public Monitor {
   KeyScript script_;
   std::optional<std::filesystem::path> dump_folder_;
   std::chrono::milliseconds timeout_;
+  std::function<void()> program_waits_;
   bool dump_failed_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "monitor/headless/screen_dump.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,23 +37,41 @@ const char* mode_name(VideoMode mode) {
   }
 }
 
-// Written through the descriptor, so that a failure comes with the host's reason.
+// Written through the descriptor, so that a failure comes with the host's reason. A dump of
+// the same name from an earlier run is written over in place and then cut to its new length,
+// not truncated to nothing first: ext4 flushes a file that was truncated to nothing at its
+// close (for the programs that replace a file that way), and that write-out would cost every
+// run into a dump folder used before a good part of a millisecond.
 bool write_file(const fs::path& path, const std::string& contents, std::string* error) {
   auto failed = [&](int reason) {
     if (error) *error = "cannot write " + path.string() + ": " + std::strerror(reason);
     return false;
   };
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return failed(errno);
-  for (size_t written = 0; written < contents.size();) {
+  struct stat status {};
+  // Only a plain file can be cut; a FIFO or a device given for a dump is just written to.
+  const bool plain_file = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  size_t written = 0;
+  int reason = 0;
+  while (written < contents.size()) {
     ssize_t put = write(fd, contents.data() + written, contents.size() - written);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) {
-      int reason = errno;
-      close(fd);
-      return failed(reason);
+      reason = errno;
+      break;
     }
     written += static_cast<size_t>(put);
+  }
+  // What an earlier, longer dump had beyond this one goes, also after a failed write, which
+  // leaves only what it wrote.
+  if (plain_file && static_cast<off_t>(written) < status.st_size &&
+      ftruncate(fd, static_cast<off_t>(written)) != 0 && reason == 0) {
+    reason = errno;
+  }
+  if (reason != 0) {
+    close(fd);
+    return failed(reason);
   }
   if (close(fd) != 0) return failed(errno);
   return true;

@@ -22,6 +22,7 @@ PlayEnd ScriptPlayer::play(PlayStop& stop, Clock::time_point deadline) {
       ++keys_step;
     }
     if (std::optional<PlayEnd> end = wait_for_program(stop, deadline)) return *end;
+    if (program_waits_) program_waits_();
     take_pending_dumps(keys_step);
     if (keys_step == script_.steps.size()) return PlayEnd::played_out;
     if (std::optional<PlayEnd> end = wait_for_pace(stop, deadline)) return *end;

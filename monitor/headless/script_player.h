@@ -57,6 +57,8 @@ class ScriptPlayer {
   void set_pace(std::chrono::milliseconds pace) { pace_ = pace; }
   // Told of every step of keys right after its keys went in.
   void on_delivery(std::function<void(const ScriptStep&)> delivered) { delivered_ = std::move(delivered); }
+  // Told each time the program waits for a key, before that wait's dumps and keys.
+  void on_program_wait(std::function<void()> waits) { program_waits_ = std::move(waits); }
 
   // The place of the first step that was not done, if the playing ended before the script did.
   std::optional<ScriptPlace> stopped_at() const;
@@ -74,6 +76,7 @@ class ScriptPlayer {
   TakeDump take_dump_;
   std::chrono::milliseconds pace_{0};
   std::function<void(const ScriptStep&)> delivered_;
+  std::function<void()> program_waits_;
   std::optional<Clock::time_point> last_delivery_;  // none before the first keys
   size_t next_step_ = 0;   // the first step not done
   uint32_t seen_waits_ = 0;

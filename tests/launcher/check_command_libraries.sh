@@ -1,29 +1,32 @@
 #!/usr/bin/env bash
 # Each executable of the launcher needs only the libraries of what it does: the command
-# `pixelquilter`, which answers --version, --help and a wrong command line and hands every run
-# over, none of the window's, the terminal's or the printouts'; the headless part none of the
-# window's or the terminal's (SDL alone brings some fifty with it) nor, like the part with the
-# monitors, the printouts' (cairo brings some twenty): those only the suite's PDF writer needs,
-# which the parts load at the first PDF.
+# `pixelquilter`, which answers --version, --help and a wrong command line, runs a headless run
+# itself and hands every other run over, none of the window's or the terminal's (SDL alone
+# brings some fifty with it) nor, like the part with the monitors, the printouts' (cairo brings
+# some twenty): those only the suite's PDF writer needs, which both load at the first PDF.
 #
-#   check_command_libraries.sh PIXELQUILTER PIXELQUILTER_HEADLESS PIXELQUILTER_MONITORS PDF_WRITER
+# A plain build's command needs the C library (and its loader) alone, the C++ library linked
+# in, so that --version costs little more than the process itself; a sanitized one needs the
+# shared C++ library and the sanitizers' runtimes.
+#
+#   check_command_libraries.sh PIXELQUILTER PIXELQUILTER_MONITORS PDF_WRITER plain|sanitized
 set -euo pipefail
-usage="usage: check_command_libraries.sh PIXELQUILTER PIXELQUILTER_HEADLESS PIXELQUILTER_MONITORS PDF_WRITER"
+usage="usage: check_command_libraries.sh PIXELQUILTER PIXELQUILTER_MONITORS PDF_WRITER plain|sanitized"
 command=${1:?$usage}
-headless=${2:?$usage}
-monitors=${3:?$usage}
-writer=${4:?$usage}
+monitors=${2:?$usage}
+writer=${3:?$usage}
+build=${4:?$usage}
 needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
 findings=0
-if needed "$command" | grep -E 'SDL|ncurses|tinfo|cairo|fontconfig|X11|png'; then
-  echo "$command needs the libraries above, which only the parts it hands runs to should load" >&2
+if [ "$build" = plain ] && needed "$command" | grep -v -E '^(libc\.so|ld-linux)'; then
+  echo "$command needs the libraries above besides the C library" >&2
   findings=1
 fi
-if needed "$headless" | grep -E 'SDL|ncurses|tinfo'; then
-  echo "$headless needs the libraries above, which only $monitors should load" >&2
+if needed "$command" | grep -E 'SDL|ncurses|tinfo|X11|png'; then
+  echo "$command needs the libraries above, which only $monitors should load" >&2
   findings=1
 fi
-for part in "$headless" "$monitors"; do
+for part in "$command" "$monitors"; do
   if needed "$part" | grep -E 'cairo|fontconfig|freetype'; then
     echo "$part needs the libraries above, which only $writer should load" >&2
     findings=1

@@ -55,8 +55,6 @@ TEST(LauncherParts, StandAmongThePrograms) {
   // In an installed tree the programs' folder is the library folder, found from bin/.
   EXPECT_EQ(launcher_part_of("/opt/pq/bin/pixelquilter", kMonitorsLauncherName),
             std::filesystem::path("/opt/pq/lib/pixelquilter") / kMonitorsLauncherName);
-  EXPECT_EQ(launcher_part_of("/opt/pq/bin/pixelquilter", kHeadlessLauncherName),
-            std::filesystem::path("/opt/pq/lib/pixelquilter") / kHeadlessLauncherName);
 }
 
 }  // namespace

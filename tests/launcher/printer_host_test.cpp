@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "launcher/pdf_printout.h"
 #include "launcher/printer_host.h"
@@ -49,6 +51,13 @@ class PrinterHostTest : public ::testing::Test {
 
   std::unique_ptr<PrinterHost> start_with_programs(PrinterChoice choice, const fs::path& programs,
                                                    PrinterHost::Refusal* refusal) {
+    auto host = start_unwatched(choice, programs, refusal);
+    if (host) host->watch();  // as the launcher does once its chain has started
+    return host;
+  }
+
+  std::unique_ptr<PrinterHost> start_unwatched(PrinterChoice choice, const fs::path& programs,
+                                               PrinterHost::Refusal* refusal) {
     std::vector<std::string> said;
     auto host = PrinterHost::start(
         *machine_, PrinterSettings{choice, folder_.path() / "drive", std::nullopt, &notices_, programs},
@@ -82,6 +91,24 @@ TEST_F(PrinterHostTest, APdfPrintSaysWhereThePdfWent) {
   EXPECT_EQ(host->finish(), std::vector<std::string>{"what was printed is in " + (printouts() / "CAT.pdf").string()});
   EXPECT_NE(notices_.serial(), before);
   EXPECT_EQ(notice(), "Printed CAT.PIC to " + (printouts() / "CAT.pdf").string());
+}
+
+// Where no notices are shown (headless), the runs are passed on from the first wait of a
+// program after something was printed, while the suite still runs, not only at the end.
+TEST_F(PrinterHostTest, AHeadlessRunPassesARunOnOnceAProgramHasPrinted) {
+  PrinterHost::Refusal refusal;
+  auto host = start_unwatched(PrinterChoice{PrinterChoice::Kind::pdf, printouts().string(), ""},
+                              PQ_PROGRAMS_FOLDER, &refusal);
+  ASSERT_TRUE(host) << refusal.message;
+  host->watch_once_printed();  // the program waits before it printed anything
+  print("CAT.PIC", "* *\r\n");
+  host->watch_once_printed();  // and waits again
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(printouts() / "CAT.pdf") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(fs::exists(printouts() / "CAT.pdf")) << "the run waits for the launcher's end";
+  EXPECT_EQ(host->finish(), std::vector<std::string>{"what was printed is in " + (printouts() / "CAT.pdf").string()});
 }
 
 // The PDF writer is the suite's own file in its programs' folder: a suite installed without it,

@@ -128,6 +128,14 @@ TEST_F(ScreenDump, InfoNamesModeWidthCursorAndBeeps) {
   }
 }
 
+// The three files of the dump "shot" of a graphics screen hold what the machine shows, byte
+// for byte.
+void expect_graphics_dump(const fs::path& folder, const MachineState& machine) {
+  EXPECT_EQ(test::read_host_file(folder / "shot.pbm"), dump_pbm(machine));
+  EXPECT_EQ(test::read_host_file(folder / "shot.txt"), dump_text(machine));
+  EXPECT_EQ(test::read_host_file(folder / "shot.info"), dump_info(machine));
+}
+
 TEST_F(ScreenDump, WritesTheFilesOfItsModeOnly) {
   const test::ScratchFolder scratch("pq-dump");
   const fs::path& folder = scratch.path();
@@ -135,9 +143,7 @@ TEST_F(ScreenDump, WritesTheFilesOfItsModeOnly) {
 
   machine->video.mode = VideoMode::graphics640;
   ASSERT_TRUE(write_dump(*machine, folder, "shot", &error)) << error;
-  EXPECT_EQ(test::read_host_file(folder / "shot.pbm"), dump_pbm(*machine));
-  EXPECT_EQ(test::read_host_file(folder / "shot.txt"), dump_text(*machine));
-  EXPECT_EQ(test::read_host_file(folder / "shot.info"), dump_info(*machine));
+  expect_graphics_dump(folder, *machine);
 
   machine->video.mode = VideoMode::text80;
   ASSERT_TRUE(write_dump(*machine, folder, "shot", &error)) << error;
@@ -146,6 +152,20 @@ TEST_F(ScreenDump, WritesTheFilesOfItsModeOnly) {
 
   EXPECT_FALSE(write_dump(*machine, folder / "missing", "shot", &error));
   EXPECT_FALSE(error.empty());
+}
+
+// A dump folder used before holds longer files of the same names (another mode, another
+// program's screen); each new dump holds only itself, byte for byte.
+TEST_F(ScreenDump, AnEarlierLongerDumpOfTheSameNameLeavesNothingBehind) {
+  const test::ScratchFolder scratch("pq-dump");
+  const fs::path& folder = scratch.path();
+  for (const char* file : {"shot.txt", "shot.pbm", "shot.info"}) {
+    std::ofstream(folder / file, std::ios::binary) << std::string(300'000, 'x');
+  }
+  std::string error;
+  machine->video.mode = VideoMode::graphics320;
+  ASSERT_TRUE(write_dump(*machine, folder, "shot", &error)) << error;
+  expect_graphics_dump(folder, *machine);
 }
 
 }  // namespace
