@@ -26,9 +26,11 @@ constexpr std::array<bool, 256> kPlainByte = [] {
   return plain;
 }();
 
-// Whether all eight bytes are 32 or more, above every byte that ends or shapes a line (0, CR,
-// LF, the end mark): each has a bit of its top three set.
-constexpr bool all_printable(uint64_t bytes) { return !eight_bytes::holds_zero_byte(bytes & eight_bytes::each(0xe0)); }
+// The high bit of each of the eight bytes that is below 32, where every byte that ends or shapes
+// a line lies (0, CR, LF, the end mark): the bytes none of whose top three bits is set.
+constexpr uint64_t control_bytes(uint64_t bytes) {
+  return ~eight_bytes::non_zero_bytes(bytes & eight_bytes::each(0xe0)) & eight_bytes::kHighBits;
+}
 
 // The records are read from the disk a batch at a time, so that a large file costs one read for
 // many records and a poster one read in all; what the batch holds is record after record as the
@@ -73,9 +75,16 @@ class DiskRecords final : public ByteSource {
     if (position_ == loaded_ && loaded_ > 0) load_next_records();
     const size_t end = std::min(loaded_, position_ + longest);
     size_t stop = position_;
-    // Eight bytes a step while they are all printable; from the step that holds a control code
-    // (the line's end, or a tab) on, byte by byte.
-    while (stop + 8 <= end && all_printable(eight_bytes::load(records_.get() + stop))) stop += 8;
+    // Eight bytes a step while they are all printable; from the first control code (the line's
+    // end, or a tab) on, byte by byte.
+    while (stop + 8 <= end) {
+      const uint64_t controls = control_bytes(eight_bytes::load(records_.get() + stop));
+      if (controls != 0) {
+        stop += static_cast<size_t>(eight_bytes::first_marked_byte(controls));
+        break;
+      }
+      stop += 8;
+    }
     while (stop < end && kPlainByte[records_[stop]]) ++stop;
     return {reinterpret_cast<const char*>(records_.get() + position_), stop - position_};
   }
@@ -134,10 +143,17 @@ class DiskInput : public FileChannel {
     return read_text_line_from(records_);
   }
 
+  void read_line_into(Text& line) override {
+    if (records_.peek() == ByteSource::kNoByte) raise_error(kInputPastEnd);
+    read_text_line_into(records_, line_);
+    line.assign(line_);
+  }
+
   bool at_end() override { return records_.peek() == ByteSource::kNoByte; }
 
  private:
   DiskRecords records_;
+  std::string line_;  // the line being read, its room kept from line to line
 };
 
 }  // namespace

@@ -114,7 +114,7 @@ int EditorProgram::run_poster_line(int line) {
     case 51:
       cursor_y = cursor_y + 1;
       max_y = cursor_y;
-      file_line = con.read_file_line(kPosterFile);
+      con.read_file_line(kPosterFile, file_line);
       position = 1;
       return position <= text_length(file_line) ? 52 : 53;
     case 52:
