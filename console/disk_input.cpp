@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "console/console_error.h"
-#include "console/eight_bytes.h"
+#include "console/byte_scans.h"
 #include "console/file_channel.h"
 #include "console/host_errors.h"
 
@@ -26,11 +26,6 @@ constexpr std::array<bool, 256> kPlainByte = [] {
   return plain;
 }();
 
-// The high bit of each of the eight bytes that is below 32, where every byte that ends or shapes
-// a line lies (0, CR, LF, the end mark): the bytes none of whose top three bits is set.
-constexpr uint64_t control_bytes(uint64_t bytes) {
-  return ~eight_bytes::non_zero_bytes(bytes & eight_bytes::each(0xe0)) & eight_bytes::kHighBits;
-}
 
 // The records are read from the disk a batch at a time, so that a large file costs one read for
 // many records and a poster one read in all; what the batch holds is record after record as the
@@ -74,18 +69,14 @@ class DiskRecords final : public ByteSource {
   std::string_view plain_run(size_t longest) {
     if (position_ == loaded_ && loaded_ > 0) load_next_records();
     const size_t end = std::min(loaded_, position_ + longest);
+    // Every byte that ends or shapes a line is a control code, below 32; a control code that is
+    // none of them (a tab) is passed over and the scan goes on behind it.
     size_t stop = position_;
-    // Eight bytes a step while they are all printable; from the first control code (the line's
-    // end, or a tab) on, byte by byte.
-    while (stop + 8 <= end) {
-      const uint64_t controls = control_bytes(eight_bytes::load(records_.get() + stop));
-      if (controls != 0) {
-        stop += static_cast<size_t>(eight_bytes::first_marked_byte(controls));
-        break;
-      }
-      stop += 8;
+    for (;;) {
+      stop += byte_scans::first_control_byte(records_.get() + stop, end - stop);
+      if (stop == end || !kPlainByte[records_[stop]]) break;
+      ++stop;
     }
-    while (stop < end && kPlainByte[records_[stop]]) ++stop;
     return {reinterpret_cast<const char*>(records_.get() + position_), stop - position_};
   }
 
