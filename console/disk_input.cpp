@@ -137,14 +137,14 @@ class DiskInput : public FileChannel {
   void read_line_into(Text& line) override {
     if (records_.peek() == ByteSource::kNoByte) raise_error(kInputPastEnd);
     read_text_line_into(records_, line_);
-    line.assign(line_);
+    line.exchange(line_);
   }
 
   bool at_end() override { return records_.peek() == ByteSource::kNoByte; }
 
  private:
   DiskRecords records_;
-  std::string line_;  // the line being read, its room kept from line to line
+  std::string line_;  // the line being read, in the room of the text read into before
 };
 
 }  // namespace
