@@ -31,26 +31,31 @@ std::vector<Scans> every_build() {
 
 constexpr size_t kLongestRun = 40;  // two steps of sixteen and a tail
 
-// A run of `length` bytes of `filler` with `value` at `place`.
-std::vector<uint8_t> run_of(size_t length, uint8_t filler, size_t place, uint8_t value) {
-  std::vector<uint8_t> bytes(length, filler);
-  bytes[place] = static_cast<uint8_t>(value);
-  return bytes;
+// Calls `check(bytes, place, value)` for runs of every length up to the longest, each of
+// `filler` with every byte value at every place; stops at the first check that fails.
+template <class Check>
+void for_every_byte_in_every_place(uint8_t filler, Check check) {
+  for (size_t length = 1; length <= kLongestRun; ++length) {
+    for (size_t place = 0; place < length; ++place) {
+      for (int value = 0; value < 256; ++value) {
+        std::vector<uint8_t> bytes(length, filler);
+        bytes[place] = static_cast<uint8_t>(value);
+        check(bytes, place, static_cast<uint8_t>(value));
+        if (testing::Test::HasFatalFailure()) {
+          ADD_FAILURE() << "with value " << value << " at " << place << " of " << length;
+          return;
+        }
+      }
+    }
+  }
 }
 
 TEST(ByteScans, TheFirstControlByteIsFoundWhereverItStands) {
   for (const Scans& scans : every_build()) {
     SCOPED_TRACE(scans.name);
-    for (size_t length = 1; length <= kLongestRun; ++length) {
-      for (size_t place = 0; place < length; ++place) {
-        for (int value = 0; value < 256; ++value) {
-          const std::vector<uint8_t> bytes = run_of(length, '*', place, static_cast<uint8_t>(value));
-          const size_t expected = value < 32 ? place : length;
-          ASSERT_EQ(scans.first_control_byte(bytes.data(), length), expected)
-              << "value " << value << " at " << place << " of " << length;
-        }
-      }
-    }
+    for_every_byte_in_every_place('*', [&](const std::vector<uint8_t>& bytes, size_t place, uint8_t value) {
+      ASSERT_EQ(scans.first_control_byte(bytes.data(), bytes.size()), value < 32 ? place : bytes.size());
+    });
     EXPECT_EQ(scans.first_control_byte(nullptr, 0), 0u);
   }
 }
@@ -58,46 +63,35 @@ TEST(ByteScans, TheFirstControlByteIsFoundWhereverItStands) {
 TEST(ByteScans, TheLeadingBlocksEndAtTheFirstOtherByte) {
   for (const Scans& scans : every_build()) {
     SCOPED_TRACE(scans.name);
-    for (size_t length = 1; length <= kLongestRun; ++length) {
-      for (size_t place = 0; place < length; ++place) {
-        for (int value = 0; value < 256; ++value) {
-          // Blanks and blocks by turns, so that both count as blocks next to any other byte.
-          std::vector<uint8_t> bytes = run_of(length, ' ', place, static_cast<uint8_t>(value));
-          for (size_t i = 0; i < length; i += 3) {
-            if (i != place) bytes[i] = '*';
-          }
-          const size_t expected = value == '*' || value == ' ' ? length : place;
-          ASSERT_EQ(scans.leading_bytes_of(bytes.data(), length, '*', ' '), expected)
-              << "value " << value << " at " << place << " of " << length;
-        }
+    for_every_byte_in_every_place(' ', [&](std::vector<uint8_t> bytes, size_t place, uint8_t value) {
+      // Blanks and blocks by turns, so that both count as blocks next to any other byte.
+      for (size_t i = 0; i < bytes.size(); i += 3) {
+        if (i != place) bytes[i] = '*';
       }
-    }
+      const size_t expected = value == '*' || value == ' ' ? bytes.size() : place;
+      ASSERT_EQ(scans.leading_bytes_of(bytes.data(), bytes.size(), '*', ' '), expected);
+    });
     EXPECT_EQ(scans.leading_bytes_of(nullptr, 0, '*', ' '), 0u);
   }
 }
 
 TEST(ByteScans, APaintLightsEveryByteButTheUnlitAndTellsAChange) {
+  constexpr uint8_t kColour = 3;
   for (const Scans& scans : every_build()) {
     SCOPED_TRACE(scans.name);
     for (uint8_t unlit : {uint8_t{0}, uint8_t{' '}}) {
-      for (size_t length = 1; length <= kLongestRun; ++length) {
-        for (size_t place = 0; place < length; ++place) {
-          for (int value = 0; value < 256; ++value) {
-            const std::vector<uint8_t> bytes = run_of(length, unlit, place, static_cast<uint8_t>(value));
-            // Painted over pixels that are already what the run paints, but for `place`, which
-            // holds a colour no run paints: only that one changes.
-            constexpr uint8_t kColour = 3;
-            std::vector<uint8_t> pixels(length, 0);
-            pixels[place] = 1;
-            ASSERT_TRUE(scans.paint(pixels.data(), bytes.data(), length, unlit, kColour));
-            for (size_t i = 0; i < length; ++i) {
-              ASSERT_EQ(pixels[i], bytes[i] != unlit ? kColour : 0) << "pixel " << i << " of " << length;
-            }
-            ASSERT_FALSE(scans.paint(pixels.data(), bytes.data(), length, unlit, kColour))
-                << "the same run again changes nothing";
-          }
+      for_every_byte_in_every_place(unlit, [&](const std::vector<uint8_t>& bytes, size_t place, uint8_t) {
+        // Painted over pixels that are already what the run paints, but for `place`, which
+        // holds a colour no run paints: only that one changes.
+        std::vector<uint8_t> pixels(bytes.size(), 0);
+        pixels[place] = 1;
+        ASSERT_TRUE(scans.paint(pixels.data(), bytes.data(), bytes.size(), unlit, kColour));
+        for (size_t i = 0; i < bytes.size(); ++i) {
+          ASSERT_EQ(pixels[i], bytes[i] != unlit ? kColour : 0) << "pixel " << i;
         }
-      }
+        ASSERT_FALSE(scans.paint(pixels.data(), bytes.data(), bytes.size(), unlit, kColour))
+            << "the same run again changes nothing";
+      });
     }
   }
 }
