@@ -160,9 +160,9 @@ bool is_ordinary_file(DIR* folder, const dirent& entry) {
   return fstatat(dirfd(folder), entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
 }
 
-// Calls `take(entry, dos_name)` for each entry of `folder` that has a valid 8+3 name, as the
-// host lists them; `take` decides whether the entry is an ordinary file, which costs a look at
-// it only for a link. A folder that cannot be read (to its end) sets `error`; one that was
+// Calls `take(entries, entry, dos_name)` for each entry of `folder` that has a valid 8+3 name,
+// as the host lists them; `take` decides whether the entry is an ordinary file, which costs a
+// look at it only for a link. A folder that cannot be read (to its end) sets `error`; one that was
 // removed while it is still the current one reads as empty, and is gone all the same, as a
 // mounted drive's folder that was removed is.
 template <class Take>
@@ -173,8 +173,6 @@ void scan_folder(const std::string& folder, std::error_code& error, Take take) {
     error = std::error_code(errno, std::generic_category());
     return;
   }
-  // A folder that is there lists "." and "..": only one that lists neither can be a removed one.
-  bool listed_itself = false;
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(entries);
@@ -182,16 +180,11 @@ void scan_folder(const std::string& folder, std::error_code& error, Take take) {
       if (errno != 0) error = std::error_code(errno, std::generic_category());
       break;
     }
-    const std::string_view host_name(entry->d_name);
-    if (host_name == "." || host_name == "..") {
-      listed_itself = true;
-      continue;
-    }
-    std::optional<DosName> dos_name = dos_name_of_host_file(host_name);
+    std::optional<DosName> dos_name = dos_name_of_host_file(entry->d_name);
     if (dos_name) take(entries, *entry, std::move(*dos_name));
   }
   struct stat status {};
-  if (!error && !listed_itself && fstat(dirfd(entries), &status) == 0 && status.st_nlink == 0) {
+  if (!error && fstat(dirfd(entries), &status) == 0 && status.st_nlink == 0) {
     error = std::make_error_code(std::errc::no_such_file_or_directory);
   }
   closedir(entries);
