@@ -26,7 +26,6 @@ constexpr std::array<bool, 256> kPlainByte = [] {
   return plain;
 }();
 
-
 // The records are read from the disk a batch at a time, so that a large file costs one read for
 // many records and a poster one read in all; what the batch holds is record after record as the
 // disk has them. A batch is read when the reader needs its first record: the first batch when

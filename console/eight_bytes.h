@@ -1,6 +1,7 @@
 #pragma once
 // Eight bytes looked at in one step of 64-bit arithmetic, for the loops that run over every
-// byte of a poster: its lines read, its blocks checked and painted, its pixels saved.
+// byte of a poster: its pixels saved, and its lines read, checked and painted where there is no
+// SSE2 (byte_scans.h).
 
 #include <bit>
 #include <cstdint>
