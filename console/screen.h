@@ -82,6 +82,9 @@ class Screen {
   // the program.
   void sound(ToneKind kind);
 
+  // How often the text area has scrolled so far: a picture that did not scroll changed only
+  // where something was drawn on it.
+  uint32_t scrolls() const { return scrolls_; }
   int cursor_row() const;
   int cursor_column() const;
   int text_width() const;
@@ -126,6 +129,7 @@ class Screen {
   void ring_if_owed();
 
   MachineState& machine_;
+  uint32_t scrolls_ = 0;
   bool ring_held_ = false;
   bool ring_owed_ = false;
   VideoMode start_mode_ = VideoMode::text80;
