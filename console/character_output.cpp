@@ -44,6 +44,7 @@ void Screen::end_line() {
   // Rows 1 to 24 scroll; the cursor never goes down to row 25 by itself.
   if (cursor_row() >= kLastScrollingRow) {
     scroll_text_area(machine_.video);
+    ++scrolls_;
     place_cursor(kLastScrollingRow, 1);
   } else {
     place_cursor(cursor_row() + 1, 1);

@@ -138,6 +138,13 @@ Text DiskFiles::read_file_line(int number) {
   return file.channel->read_line();
 }
 
+void DiskFiles::read_file_line(int number, Text& line) {
+  OpenFile& file = open_numbered(number);
+  if (file.access == Access::output || file.access == Access::append) raise_error(kInputPastEnd);
+  if (file.access == Access::random) raise_error(kBadFileMode);
+  file.channel->read_line_into(line);
+}
+
 void DiskFiles::write_file(int number, const Text& text, bool line_end) {
   OpenFile& file = open_numbered(number);
   if (file.access == Access::input || file.access == Access::random) raise_error(kBadFileMode);

@@ -30,6 +30,8 @@ class DiskFiles {
   // either case.
   void open_file(int number, const Text& name, const Text& mode);
   Text read_file_line(int number);
+  // The same into `line`, in the room it already has.
+  void read_file_line(int number, Text& line);
   void write_file(int number, const Text& text, bool line_end);
   bool at_end_of_file(int number);
   // Every open file, the last opened first; a save gets its end mark and replaces the old file.

@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "console/console_error.h"
-#include "console/eight_bytes.h"
+#include "console/byte_scans.h"
 #include "console/file_channel.h"
 #include "console/host_errors.h"
 
@@ -25,10 +25,6 @@ constexpr std::array<bool, 256> kPlainByte = [] {
   for (uint8_t special : {uint8_t{0}, uint8_t{'\r'}, uint8_t{'\n'}, kEndOfFileMark}) plain[special] = false;
   return plain;
 }();
-
-// Whether all eight bytes are 32 or more, above every byte that ends or shapes a line (0, CR,
-// LF, the end mark): each has a bit of its top three set.
-constexpr bool all_printable(uint64_t bytes) { return !eight_bytes::holds_zero_byte(bytes & eight_bytes::each(0xe0)); }
 
 // The records are read from the disk a batch at a time, so that a large file costs one read for
 // many records and a poster one read in all; what the batch holds is record after record as the
@@ -72,11 +68,14 @@ class DiskRecords final : public ByteSource {
   std::string_view plain_run(size_t longest) {
     if (position_ == loaded_ && loaded_ > 0) load_next_records();
     const size_t end = std::min(loaded_, position_ + longest);
+    // Every byte that ends or shapes a line is a control code, below 32; a control code that is
+    // none of them (a tab) is passed over and the scan goes on behind it.
     size_t stop = position_;
-    // Eight bytes a step while they are all printable; from the step that holds a control code
-    // (the line's end, or a tab) on, byte by byte.
-    while (stop + 8 <= end && all_printable(eight_bytes::load(records_.get() + stop))) stop += 8;
-    while (stop < end && kPlainByte[records_[stop]]) ++stop;
+    for (;;) {
+      stop += byte_scans::first_control_byte(records_.get() + stop, end - stop);
+      if (stop == end || !kPlainByte[records_[stop]]) break;
+      ++stop;
+    }
     return {reinterpret_cast<const char*>(records_.get() + position_), stop - position_};
   }
 
@@ -134,10 +133,17 @@ class DiskInput : public FileChannel {
     return read_text_line_from(records_);
   }
 
+  void read_line_into(Text& line) override {
+    if (records_.peek() == ByteSource::kNoByte) raise_error(kInputPastEnd);
+    read_text_line_into(records_, line_);
+    line.exchange(line_);
+  }
+
   bool at_end() override { return records_.peek() == ByteSource::kNoByte; }
 
  private:
   DiskRecords records_;
+  std::string line_;  // the line being read, in the room of the text read into before
 };
 
 }  // namespace

@@ -22,10 +22,10 @@ std::vector<VisibleFile> files_on(const std::string& folder) {
 }
 
 std::optional<VisibleFile> find_file(const std::string& folder, const DosName& name) {
-  for (VisibleFile& file : files_on(folder)) {
-    if (same_dos_name(file.name, name)) return file;
-  }
-  return std::nullopt;
+  std::error_code error;
+  std::optional<VisibleFile> file = visible_file_named(folder, name, error);
+  if (error) raise_error(error_number_for(error.value(), DiskAction::read));
+  return file;
 }
 
 }  // namespace pq

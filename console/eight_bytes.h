@@ -1,7 +1,9 @@
 #pragma once
 // Eight bytes looked at in one step of 64-bit arithmetic, for the loops that run over every
-// byte of a poster: its lines read, its blocks checked and painted, its pixels saved.
+// byte of a poster: its pixels saved, and its lines read, checked and painted where there is no
+// SSE2 (byte_scans.h).
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -28,6 +30,13 @@ constexpr uint64_t non_zero_bytes(uint64_t bytes) { return (((bytes & kLowBits) 
 
 // 1 in each byte that is not 0, 0 in each that is.
 constexpr uint64_t ones_where_not_zero(uint64_t bytes) { return non_zero_bytes(bytes) >> 7; }
+
+// The index in memory order (0 to 7) of the first byte whose high bit `high_bits` has set; 8
+// when it has none.
+inline int first_marked_byte(uint64_t high_bits) {
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(high_bits) / 8;
+  return std::countl_zero(high_bits) / 8;
+}
 
 // Whether any of the eight bytes is 0.
 constexpr bool holds_zero_byte(uint64_t bytes) { return non_zero_bytes(bytes) != kHighBits; }

@@ -29,6 +29,8 @@ class FileChannel {
  public:
   virtual ~FileChannel() = default;
   virtual Text read_line();
+  // read_line into `line`; a channel read line after line gives its own, which reuses the room.
+  virtual void read_line_into(Text& line) { line = read_line(); }
   virtual bool at_end();
   virtual void write(const Text& text, bool line_end);
   // The end mark and the last record for a save; nothing for the others.
@@ -74,13 +76,14 @@ class ByteSource {
 // line.
 Text read_text_line(ByteSource& source);
 
-// The same rules over a ByteSource; a source of a final class has `peek` and `take` inline, and
-// one that holds its bytes in memory may also give `plain_run(longest)`, the bytes from the next
-// one on (at most `longest`) that are none of 0, CR, LF and the end of the data, and
-// `take_run(count)`, so that a line's ordinary characters are taken as one run.
+// The same rules over a ByteSource, into `line` (what it held is replaced, its room kept); a
+// source of a final class has `peek` and `take` inline, and one that holds its bytes in memory
+// may also give `plain_run(longest)`, the bytes from the next one on (at most `longest`) that
+// are none of 0, CR, LF and the end of the data, and `take_run(count)`, so that a line's
+// ordinary characters are taken as one run.
 template <class Source>
-Text read_text_line_from(Source& source) {
-  std::string line;
+void read_text_line_into(Source& source, std::string& line) {
+  line.clear();
   bool after_lone_line_feed = source.cut_after_line_feed;
   source.cut_after_line_feed = false;
   while (line.size() < static_cast<size_t>(kLongestFileLine)) {
@@ -96,17 +99,24 @@ Text read_text_line_from(Source& source) {
       }
     }
     const int byte = source.peek();
-    if (byte == ByteSource::kNoByte) return Text(std::move(line));
+    if (byte == ByteSource::kNoByte) return;
     source.take();
     if (byte == 0) continue;
     if (byte == ByteSource::kCarriageReturn && !after_lone_line_feed) {
       source.skip_line_feed();
-      return Text(std::move(line));
+      return;
     }
     after_lone_line_feed = byte == ByteSource::kLineFeed;
     line.push_back(static_cast<char>(byte));
   }
   source.end_full_line(after_lone_line_feed);
+}
+
+// The same, as a text of its own.
+template <class Source>
+Text read_text_line_from(Source& source) {
+  std::string line;
+  read_text_line_into(source, line);
   return Text(std::move(line));
 }
 

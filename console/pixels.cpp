@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "console/console_error.h"
-#include "console/eight_bytes.h"
+#include "console/byte_scans.h"
 #include "console/screen.h"
 #include "console/video_memory.h"
 
@@ -18,7 +18,7 @@ void Screen::copy_pixel_lines(int first_line, int count, std::vector<uint8_t>& l
   }
 }
 
-void Screen::paint_pixel_run(int x, int y, std::span<const uint8_t> lit) {
+void Screen::paint_pixel_run(int x, int y, std::span<const uint8_t> lit, uint8_t unlit) {
   if (lit.empty()) return;
   require_graphics_mode();
   if (y < 0 || y >= kPixelRows) return;
@@ -31,20 +31,7 @@ void Screen::paint_pixel_run(int x, int y, std::span<const uint8_t> lit) {
   uint8_t* line = machine_.video.pixels[y] + first;
   const uint8_t* wanted = lit.data() + (first - x);
   const size_t count = static_cast<size_t>(end - first);
-  // Eight pixels a step: each byte of `lit` that is not 0 becomes the foreground colour.
-  uint64_t changed = 0;
-  size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const uint64_t colours = eight_bytes::ones_where_not_zero(eight_bytes::load(wanted + i)) * foreground;
-    changed |= eight_bytes::load(line + i) ^ colours;
-    eight_bytes::store(line + i, colours);
-  }
-  for (; i < count; ++i) {
-    const uint8_t colour = wanted[i] != 0 ? foreground : 0;
-    changed |= static_cast<uint8_t>(line[i] ^ colour);
-    line[i] = colour;
-  }
-  if (changed != 0) tell_picture_changed();
+  if (byte_scans::paint(line, wanted, count, unlit, foreground)) tell_picture_changed();
 }
 
 void Screen::tell_picture_changed() { picture_changed(machine_); }

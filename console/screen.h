@@ -51,9 +51,10 @@ class Screen {
   void set_pixel(int x, int y) { paint_pixel(x, y, foreground_colour_of(machine_.video.mode)); }
   void clear_pixel(int x, int y) { paint_pixel(x, y, 0); }
   // The pixels (x, y), (x + 1, y), ... painted as `set_pixel` paints them where `lit` holds a
-  // non-zero value and as `clear_pixel` where it holds 0, in one step: a poster line loaded is
-  // one change of the picture, not one per block.
-  void paint_pixel_run(int x, int y, std::span<const uint8_t> lit);
+  // value other than `unlit` and as `clear_pixel` where it holds `unlit`, in one step: a poster
+  // line loaded is one change of the picture, not one per block, and its blocks ("*" and " ")
+  // are painted as they stand.
+  void paint_pixel_run(int x, int y, std::span<const uint8_t> lit, uint8_t unlit = 0);
   // The colour of a pixel; -1 off the screen.
   int16_t pixel_at(int x, int y) {
     require_graphics_mode();
@@ -81,6 +82,9 @@ class Screen {
   // the program.
   void sound(ToneKind kind);
 
+  // How often the text area has scrolled so far: a picture that did not scroll changed only
+  // where something was drawn on it.
+  uint32_t scrolls() const { return scrolls_; }
   int cursor_row() const;
   int cursor_column() const;
   int text_width() const;
@@ -125,6 +129,7 @@ class Screen {
   void ring_if_owed();
 
   MachineState& machine_;
+  uint32_t scrolls_ = 0;
   bool ring_held_ = false;
   bool ring_owed_ = false;
   VideoMode start_mode_ = VideoMode::text80;

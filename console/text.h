@@ -39,6 +39,13 @@ class Text {
   // The code at a 0-based index.
   uint8_t code_at(int index) const { return static_cast<uint8_t>(bytes_[static_cast<size_t>(index)]); }
   const std::string& bytes() const { return bytes_; }
+  // The characters exchanged with those of `bytes`, each side taking the other's room: a reader
+  // that fills one string and exchanges it with the text it reads into allocates nothing once
+  // the two rooms fit its lines. More than 32767 bytes is error 5, and nothing is exchanged.
+  void exchange(std::string& bytes) {
+    if (bytes.size() > kMaxTextLength) [[unlikely]] raise_illegal_function_call();
+    bytes_.swap(bytes);
+  }
 
   // Inline, first character first: the programs compare one-character texts several times for
   // every character of a poster, and most comparisons differ at once.

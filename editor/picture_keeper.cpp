@@ -7,12 +7,15 @@ namespace pq::editor {
 namespace {
 
 // Rows 1 to 24 of 8 pixel lines each; row 25 never scrolls.
-constexpr int kScrollingPixelLines = 24 * 8;
+constexpr int kCellHeight = 8;
+constexpr int kScrollingPixelLines = 24 * kCellHeight;
 
 }  // namespace
 
 void PictureKeeper::keep(Screen& screen) {
   width_ = screen.text_width() * 8;
+  scrolls_ = screen.scrolls();
+  first_written_ = std::clamp((screen.cursor_row() - 1) * kCellHeight, 0, kScrollingPixelLines);
   colours_.clear();
   screen.copy_pixel_lines(0, kScrollingPixelLines, colours_);
 }
@@ -20,7 +23,8 @@ void PictureKeeper::keep(Screen& screen) {
 void PictureKeeper::put_back(Screen& screen) {
   if (colours_.empty()) return;
   const size_t width = static_cast<size_t>(width_);
-  for (int y = 0; y < kScrollingPixelLines; ++y) {
+  const int first = screen.scrolls() == scrolls_ ? first_written_ : 0;
+  for (int y = first; y < kScrollingPixelLines; ++y) {
     const std::span<const uint8_t> kept(colours_.data() + static_cast<size_t>(y) * width, width);
     const std::span<const uint8_t> now = screen.pixel_line(y);
     if (now.size() != width) break;

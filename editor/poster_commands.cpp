@@ -1,12 +1,11 @@
 #include "editor/editor_program.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "console/byte_scans.h"
 #include "console/eight_bytes.h"
 
 namespace pq::editor {
@@ -19,21 +18,7 @@ constexpr int kDialogueColumn = 20;
 constexpr int kPosterFile = 1;
 
 using eight_bytes::each;
-using eight_bytes::non_zero_bytes;
 using eight_bytes::ones_where_not_zero;
-
-// How many characters from the start of `codes` are blocks, "*" or " ": the line's blocks up to
-// its first foreign character. Looked at eight characters a step; the step that holds a foreign
-// character is looked at one by one.
-size_t blocks_at(std::string_view codes) {
-  size_t count = 0;
-  for (; count + 8 <= codes.size(); count += 8) {
-    const uint64_t eight = eight_bytes::load(codes.data() + count);
-    if ((non_zero_bytes(eight ^ each('*')) & non_zero_bytes(eight ^ each(' '))) != 0) break;
-  }
-  while (count < codes.size() && (codes[count] == '*' || codes[count] == ' ')) ++count;
-  return count;
-}
 
 // The first pixels of `pixels` as blocks over the blanks of `blocks`, eight a step: a "*" (a
 // blank and 10 more) where the colour is not 0.
@@ -45,16 +30,6 @@ void pixels_as_blocks(std::span<const uint8_t> pixels, std::string& blocks) {
     eight_bytes::store(blocks.data() + i, codes);
   }
   for (; i < count; ++i) blocks[i] = pixels[i] != 0 ? '*' : ' ';
-}
-
-// The blocks as a pixel run takes them, eight a step: each XOR a blank, which makes a blank 0
-// and a "*" a value that is not.
-void blocks_as_pixels(const char* blocks, size_t count, uint8_t* lit) {
-  size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    eight_bytes::store(lit + i, eight_bytes::load(blocks + i) ^ each(' '));
-  }
-  for (; i < count; ++i) lit[i] = static_cast<uint8_t>(blocks[i] ^ ' ');
 }
 
 }  // namespace
@@ -114,7 +89,7 @@ int EditorProgram::run_poster_line(int line) {
     case 51:
       cursor_y = cursor_y + 1;
       max_y = cursor_y;
-      file_line = con.read_file_line(kPosterFile);
+      con.read_file_line(kPosterFile, file_line);
       position = 1;
       return position <= text_length(file_line) ? 52 : 53;
     case 52:
@@ -160,15 +135,13 @@ int EditorProgram::save_row_blocks() {
 int EditorProgram::load_line_blocks() {
   const std::string& codes = file_line.bytes();
   const size_t first_block = static_cast<size_t>(position - 1);
-  const size_t blocks = first_block + blocks_at(std::string_view(codes).substr(first_block));
+  const auto* line = reinterpret_cast<const uint8_t*>(codes.data());
+  const size_t blocks =
+      first_block + byte_scans::leading_bytes_of(line + first_block, codes.size() - first_block, '*', ' ');
   if (blocks > first_block) {
     const int16_t y = nearest_integer(cursor_y);
-    std::array<uint8_t, 256> lit;  // each run written before it is painted
-    for (size_t first = first_block; first < blocks; first += lit.size()) {
-      const size_t count = std::min(lit.size(), blocks - first);
-      blocks_as_pixels(codes.data() + first, count, lit.data());
-      con.paint_pixel_run(static_cast<int>(first) + 1, y, std::span<const uint8_t>(lit.data(), count));
-    }
+    con.paint_pixel_run(static_cast<int>(first_block) + 1, y,
+                        std::span<const uint8_t>(line + first_block, blocks - first_block), ' ');
   }
   if (blocks < codes.size()) {
     position = static_cast<int>(blocks) + 1;

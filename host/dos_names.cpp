@@ -1,6 +1,9 @@
 #include "host/dos_names.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <filesystem>
@@ -145,32 +148,74 @@ bool same_dos_name(const DosName& a, const DosName& b) {
   return same_ignoring_case(a.name, b.name) && same_ignoring_case(a.extension, b.extension);
 }
 
-std::vector<VisibleFile> visible_files(const std::string& folder, std::error_code& error) {
-  namespace fs = std::filesystem;
-  error.clear();
-  std::vector<VisibleFile> files;
-  // Stepped through with error codes: a folder that cannot be read to its end is the caller's
-  // to report, never a crash.
-  for (fs::directory_iterator entries(folder, error); !error && entries != fs::directory_iterator();
-       entries.increment(error)) {
-    const fs::directory_entry& entry = *entries;
-    std::string host_name = entry.path().filename().string();
-    std::optional<DosName> dos_name = dos_name_of_host_file(host_name);
-    if (!dos_name) continue;
-    // Only ordinary files are files to DOS; a link counts as what it points to.
-    std::error_code not_a_file;
-    if (!entry.is_regular_file(not_a_file)) continue;
-    files.push_back(VisibleFile{*dos_name, entry.path().string()});
-  }
-  // A removed folder that is still the current one reads as empty; it is gone all the same, as
-  // a mounted drive's folder that was removed is.
+namespace {
+
+// Whether a folder entry is an ordinary file to DOS; a link counts as what it points to. The
+// entry's type from the folder itself answers for all but links (and file systems that do not
+// give one), so only those cost a look at the file.
+bool is_ordinary_file(DIR* folder, const dirent& entry) {
+  if (entry.d_type == DT_REG) return true;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
   struct stat status {};
-  if (!error && stat(folder.c_str(), &status) == 0 && status.st_nlink == 0) {
+  return fstatat(dirfd(folder), entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+}
+
+// Calls `take(entries, entry, dos_name)` for each entry of `folder` that has a valid 8+3 name,
+// as the host lists them; `take` decides whether the entry is an ordinary file, which costs a
+// look at it only for a link. A folder that cannot be read (to its end) sets `error`; one that was
+// removed while it is still the current one reads as empty, and is gone all the same, as a
+// mounted drive's folder that was removed is.
+template <class Take>
+void scan_folder(const std::string& folder, std::error_code& error, Take take) {
+  error.clear();
+  DIR* entries = opendir(folder.c_str());
+  if (entries == nullptr) {
+    error = std::error_code(errno, std::generic_category());
+    return;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(entries);
+    if (entry == nullptr) {
+      if (errno != 0) error = std::error_code(errno, std::generic_category());
+      break;
+    }
+    std::optional<DosName> dos_name = dos_name_of_host_file(entry->d_name);
+    if (dos_name) take(entries, *entry, std::move(*dos_name));
+  }
+  struct stat status {};
+  if (!error && fstat(dirfd(entries), &status) == 0 && status.st_nlink == 0) {
     error = std::make_error_code(std::errc::no_such_file_or_directory);
   }
+  closedir(entries);
+}
+
+std::string path_in(const std::string& folder, std::string_view host_name) {
+  return (std::filesystem::path(folder) / host_name).string();
+}
+
+}  // namespace
+
+std::vector<VisibleFile> visible_files(const std::string& folder, std::error_code& error) {
+  std::vector<VisibleFile> files;
+  scan_folder(folder, error, [&](DIR* entries, const dirent& entry, DosName dos_name) {
+    if (is_ordinary_file(entries, entry)) files.push_back(VisibleFile{std::move(dos_name), path_in(folder, entry.d_name)});
+  });
   std::sort(files.begin(), files.end(),
             [](const VisibleFile& a, const VisibleFile& b) { return a.path < b.path; });
   return files;
+}
+
+std::optional<VisibleFile> visible_file_named(const std::string& folder, const DosName& name,
+                                              std::error_code& error) {
+  std::optional<VisibleFile> first;
+  scan_folder(folder, error, [&](DIR* entries, const dirent& entry, DosName dos_name) {
+    if (!same_dos_name(dos_name, name)) return;
+    std::string path = path_in(folder, entry.d_name);
+    if (first && first->path <= path) return;
+    if (is_ordinary_file(entries, entry)) first = VisibleFile{std::move(dos_name), std::move(path)};
+  });
+  return first;
 }
 
 std::optional<DosName> parse_program_name(std::string_view typed) {
@@ -188,10 +233,9 @@ std::optional<std::string> find_in_folder(const std::string& folder, const DosNa
   // the answer never depends on the host's directory order. A folder that cannot be read is a
   // file not found.
   std::error_code error;
-  for (const VisibleFile& file : visible_files(folder, error)) {
-    if (same_dos_name(file.name, name)) return file.path;
-  }
-  return std::nullopt;
+  std::optional<VisibleFile> file = visible_file_named(folder, name, error);
+  if (!file) return std::nullopt;
+  return std::move(file->path);
 }
 
 }  // namespace pq

@@ -52,6 +52,13 @@ struct VisibleFile {
 // end) sets `error`.
 std::vector<VisibleFile> visible_files(const std::string& folder, std::error_code& error);
 
+// The first of visible_files whose 8+3 name equals `name` without regard to case, if there is
+// one; only the entries of that name are looked at more closely, so a lookup in a folder of
+// links costs no look at each. A folder that cannot be read (to its end) sets `error`, and the
+// answer is what was read of it.
+std::optional<VisibleFile> visible_file_named(const std::string& folder, const DosName& name,
+                                              std::error_code& error);
+
 // Reads a program name as DOS's file-name parser does for a program start: a wildcard ("*" or
 // "?"), an invalid drive, no name part or a character DOS refuses in names gives no name. A name
 // without extension gets "EXE".

@@ -101,6 +101,13 @@ TEST_F(Pixels, ARunPaintsAsEachPixelWould) {
     screen_.paint_pixel_run(c.x, c.y, lit);
     EXPECT_EQ(std::memcmp(video().pixels, other_machine->video.pixels, sizeof video().pixels), 0);
     EXPECT_EQ(video().generation.load() - before, any_change ? 1u : 0u);
+    // The same run as a poster's blocks, whose blank is the pixel left unlit, paints the same
+    // and changes nothing more.
+    std::vector<uint8_t> blocks;
+    for (uint8_t value : lit) blocks.push_back(value != 0 ? '*' : ' ');
+    screen_.paint_pixel_run(c.x, c.y, blocks, ' ');
+    EXPECT_EQ(std::memcmp(video().pixels, other_machine->video.pixels, sizeof video().pixels), 0);
+    EXPECT_EQ(video().generation.load() - before, any_change ? 1u : 0u);
   }
   screen_.set_screen_mode(0);
   EXPECT_EQ(error_of([&] { screen_.paint_pixel_run(0, 0, lit); }), kIllegalFunctionCall);

@@ -97,6 +97,18 @@ TEST(TextOperations, ErrorLeavesTheTargetUnchanged) {
   EXPECT_EQ(text_length(long_text), 32767);
 }
 
+TEST(TextOperations, AnExchangeSwapsTheCharactersAndRefusesTooManyBytes) {
+  Text line = "OLD";
+  std::string bytes = "NEW LINE";
+  line.exchange(bytes);
+  EXPECT_EQ(line, Text("NEW LINE"));
+  EXPECT_EQ(bytes, "OLD");
+  std::string too_long(32768, 'x');
+  EXPECT_EQ(error_of([&] { line.exchange(too_long); }), kIllegalFunctionCall);
+  EXPECT_EQ(line, Text("NEW LINE"));
+  EXPECT_EQ(too_long.size(), 32768u);
+}
+
 TEST(TextOperations, EqualityIsLengthAndCodes) {
   EXPECT_NE(Text("B"), Text("b"));
   EXPECT_NE(Text("AB"), Text("A"));

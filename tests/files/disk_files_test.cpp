@@ -281,6 +281,9 @@ TEST_F(DiskFiles, LinesAreReadByTheReadingRules) {
        }()},
       {"the mark in the middle of a line", "ABC\x1a" "DEF\r\n", {"ABC"}},
       {"bytes 0 and LFs inside a run", std::string("ab\0c\nd\0\0e\rf", 11), {"abc\nde", "f"}},
+      // A control code that neither ends nor shapes a line is a character like any other.
+      {"tabs and other control codes", "a\tb\x01\x1f" + std::string(20, 'c') + "\td" + std::string(40, 'e') + "\x1b\r\n\x1a",
+       {"a\tb\x01\x1f" + std::string(20, 'c') + "\td" + std::string(40, 'e') + "\x1b"}},
       {"empty file", "", {}},
       {"only the mark", "\x1a", {}},
   };
@@ -291,6 +294,18 @@ TEST_F(DiskFiles, LinesAreReadByTheReadingRules) {
     EXPECT_EQ(lines_of(1), c.lines);
     EXPECT_EQ(error_of([&] { con.read_file_line(1); }), 62);
     EXPECT_TRUE(con.at_end_of_file(1));
+    con.close_files();
+    // Read again into one text, line after line: the same lines, and a long line read before
+    // leaves nothing in a shorter one.
+    con.open_file(1, "READ.TXT", "I");
+    Text line = "left over from before";
+    std::vector<std::string> lines;
+    while (!con.at_end_of_file(1)) {
+      con.read_file_line(1, line);
+      lines.push_back(line.bytes());
+    }
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(error_of([&] { con.read_file_line(1, line); }), 62);
     con.close_files();
   }
 }

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pq {
 namespace {
@@ -69,6 +74,56 @@ TEST(DosNames, AProgramNameTakesOnlyTheCharactersOfTheDosParser) {
     SCOPED_TRACE(refused);
     EXPECT_FALSE(parse_program_name(refused).has_value());
   }
+}
+
+// A folder of ordinary files, links and what is no file: a folder's files are its ordinary files
+// and the links to them, in the byte order of their host names, and a lookup by name gives the
+// first of them whose name matches, whatever the case.
+TEST(DosNames, AFoldersFilesAreItsOrdinaryFilesAndTheLinksToThem) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("pq_dos_names_" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "FOLDER.PIC");
+  for (const char* file : {"white.pic", "WHITE.PIC", "Plain", "LONGNAMEX.PIC"}) std::ofstream(folder / file) << "*";
+  fs::create_symlink("white.pic", folder / "LINK.PIC");
+  fs::create_symlink("NOWHERE.PIC", folder / "GONE.PIC");
+  fs::create_symlink("FOLDER.PIC", folder / "LINKDIR.PIC");
+  std::error_code error;
+  std::vector<std::string> names;
+  for (const VisibleFile& file : visible_files(folder.string(), error)) {
+    EXPECT_EQ(file.path, (folder / host_file_name(file.name)).string());
+    names.push_back(host_file_name(file.name));
+  }
+  EXPECT_FALSE(error);
+  EXPECT_EQ(names, (std::vector<std::string>{"LINK.PIC", "Plain", "WHITE.PIC", "white.pic"}));
+
+  struct Lookup {
+    DosName name;
+    std::optional<std::string> found;  // host name
+  };
+  const Lookup lookups[] = {{{"White", "Pic"}, "WHITE.PIC"}, {{"link", "pic"}, "LINK.PIC"},
+                            {{"PLAIN", ""}, "Plain"},        {{"GONE", "PIC"}, std::nullopt},
+                            {{"FOLDER", "PIC"}, std::nullopt}, {{"LINKDIR", "PIC"}, std::nullopt},
+                            {{"LONGNAME", "PIC"}, std::nullopt}};
+  for (const Lookup& lookup : lookups) {
+    SCOPED_TRACE(lookup.name.name + "." + lookup.name.extension);
+    const std::optional<VisibleFile> file = visible_file_named(folder.string(), lookup.name, error);
+    EXPECT_FALSE(error);
+    ASSERT_EQ(file.has_value(), lookup.found.has_value());
+    const std::optional<std::string> path = find_in_folder(folder.string(), lookup.name);
+    ASSERT_EQ(path.has_value(), lookup.found.has_value());
+    if (!file) continue;
+    EXPECT_EQ(file->path, (folder / *lookup.found).string());
+    EXPECT_EQ(host_file_name(file->name), *lookup.found);
+    EXPECT_EQ(*path, file->path);
+  }
+
+  // A folder that is not there cannot be read.
+  EXPECT_TRUE(visible_files((folder / "NONE").string(), error).empty());
+  EXPECT_TRUE(error);
+  EXPECT_FALSE(visible_file_named((folder / "NONE").string(), {"WHITE", "PIC"}, error).has_value());
+  EXPECT_TRUE(error);
+  fs::remove_all(folder);
 }
 
 }  // namespace
