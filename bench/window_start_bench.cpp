@@ -5,6 +5,8 @@
 //   start:    from the launcher's fork to the last change of the window's picture before it
 //             stays still, the menu drawn (target: under 35 ms at the median)
 //   windows:  the windows mapped on the X server during the start (target: 1)
+//   floor:    the same from the fork of a bare SDL program that opens a window of the same size
+//             and paints it once (bench/bare_sdl_window.cpp), in the same rounds
 //
 // The picture is watched as the X server has it, a few pixel lines across the window read
 // every quarter of a millisecond.
@@ -67,16 +69,18 @@ bool all_black(const std::vector<uint32_t>& pixels) {
 struct Start {
   double ms = -1;
   int windows_mapped = 0;
+  int width = 0;  // of the last window mapped
+  int height = 0;
 };
 
-Start start_once(Display* display, const std::string& x_display, const SuiteDrive& drive) {
+// One start of `command` on the X server, timed to the last change of its window's picture
+// before the picture stays still.
+Start start_once(Display* display, const std::string& x_display, const std::vector<std::string>& command) {
   XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
   XSync(display, True);  // events of earlier rounds dropped
   Start start;
   const auto began = Clock::now();
-  const pid_t launcher = start_child({PQ_PIXELQUILTER_EXE, "--monitor", "window",
-                                      "--dir", drive.folder().string(), "PQMENU.EXE"},
-                                     {"DISPLAY=" + x_display});
+  const pid_t child = start_child(command, {"DISPLAY=" + x_display});
   Window window = 0;
   std::vector<uint32_t> shown;
   auto last_change = Clock::now();
@@ -99,12 +103,17 @@ Start start_once(Display* display, const std::string& x_display, const SuiteDriv
         drawn = drawn || !all_black(shown);
       } else if (drawn && at - last_change > kStill) {
         start.ms = ms_between(began, last_change);
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes)) {
+          start.width = attributes.width;
+          start.height = attributes.height;
+        }
         break;
       }
     }
     std::this_thread::sleep_for(kLookEvery);
   }
-  end_child(launcher);
+  end_child(child);
   // The window gone, before the next round watches for its own.
   XSync(display, True);
   return start;
@@ -122,19 +131,26 @@ int main(int argc, char** argv) {
   }
   XSetErrorHandler(ignore_x_error);
   const SuiteDrive drive("window_start_bench");
-  std::vector<double> ms, windows;
+  const std::vector<std::string> launcher{PQ_PIXELQUILTER_EXE, "--monitor", "window", "--dir",
+                                          drive.folder().string(), "PQMENU.EXE"};
+  std::vector<double> ms, windows, bare_ms;
   for (int i = 0; i < kSamples; ++i) {
-    const Start start = start_once(display, x_server.display(), drive);
+    const Start start = start_once(display, x_server.display(), launcher);
     if (start.ms < 0) break;
     ms.push_back(start.ms);
     windows.push_back(start.windows_mapped);
+    const Start bare = start_once(display, x_server.display(),
+                                  {PQ_BARE_SDL_WINDOW_EXE, std::to_string(start.width), std::to_string(start.height)});
+    if (bare.ms >= 0) bare_ms.push_back(bare.ms);
   }
   XCloseDisplay(display);
   if (ms.empty()) {
     print_missing("window: start to the menu", "the window never showed the menu", "< 35 ms");
     return 1;
   }
-  print_row("window: launcher started to the menu on the screen", ms, " ms", "< 35 ms", "");
+  const std::string floor =
+      bare_ms.empty() ? "" : "a bare SDL window of the same size: " + shown(summarise(bare_ms).median) + " ms";
+  print_row("window: launcher started to the menu on the screen", ms, " ms", "< 35 ms", floor);
   print_row("window: windows mapped at a start", windows, "", "1", "");
   return 0;
 }
