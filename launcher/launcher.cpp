@@ -227,6 +227,12 @@ int run_launcher(const std::vector<std::string>& arguments) {
     return fail(1, error);
   }
   last_words.set_chain(chain->pid());
+  if (!monitor->open(&error)) {
+    // Nothing of the chain outlives the launcher that could not show it.
+    chain->terminate();
+    monitor.reset();
+    return fail(kUsageStatus, error);
+  }
   // The launcher's own threads only now that the chain is started. The window, the terminal
   // and the page tell what became of each print run as it happens; the headless monitor shows
   // no notices, and its runs are passed on once a program has printed.
