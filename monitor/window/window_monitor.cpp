@@ -175,6 +175,8 @@ WindowMonitor::Impl::Impl(MachineState& machine, const WindowOptions& options)
   // (Wayland), SDL shows the surface through a texture; pixels are still never blended.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // Before the chain starts: a tone its first program sounds while the window opens is played.
+  sound_ = std::make_unique<SpeakerSound>(machine_);
 }
 
 void WindowMonitor::Impl::open() {
@@ -188,7 +190,6 @@ void WindowMonitor::Impl::open() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw;
   }
-  sound_ = std::make_unique<SpeakerSound>(machine_);
   SDL_StartTextInput();
   draw(monotonic_ns());
 }
