@@ -212,8 +212,10 @@ int run_launcher(const std::vector<std::string>& arguments) {
   } say_at_end;
   // What the programs tell the person (a rescued drawing) goes on the board the monitors show.
   // The headless monitor shows none, and a program's news is on its standard error as well.
+  // The relay's thread starts with the launcher's others; the news word is read before any
+  // program runs, so that it misses none.
   std::optional<ProgramNewsRelay> program_news;
-  if (*kind != MonitorKind::headless) program_news.emplace(machine->state(), notices);
+  const uint32_t news_told = machine->state().news.serial.load();
   std::shared_ptr<KeyRecorder> record;
   std::unique_ptr<Monitor> monitor =
       make_monitor(*kind, options, *drive, machine->state(), &notices, &error, &record,
@@ -227,9 +229,18 @@ int run_launcher(const std::vector<std::string>& arguments) {
     return fail(1, error);
   }
   last_words.set_chain(chain->pid());
-  // The launcher's own threads only now that the chain is started. The window, the terminal
-  // and the page tell what became of each print run as it happens; the headless monitor shows
-  // no notices, and its runs are passed on once a program has printed.
+  if (!monitor->open(&error)) {
+    // Nothing of the chain outlives the launcher that could not show it.
+    chain->terminate();
+    monitor.reset();
+    return fail(kUsageStatus, error);
+  }
+  // The launcher's own threads only now that the chain is started and the window open: Xlib
+  // reads the desktop's compose table a character at a time with getc, which takes the file's
+  // lock at every character once a process has a second thread. The window, the terminal and
+  // the page tell what became of each print run as it happens; the headless monitor shows no
+  // notices, and its runs are passed on once a program has printed.
+  if (*kind != MonitorKind::headless) program_news.emplace(machine->state(), notices, news_told);
   if (signals) signals->watch();
   if (*kind == MonitorKind::headless) {
     printer->watch_once_printed();

@@ -65,12 +65,8 @@ std::unique_ptr<Monitor> make_window(const LauncherOptions& options,
   }
   settings.session = make_session(options, machine, error, record);
   if (!settings.session) return nullptr;
-  try {
-    return std::make_unique<WindowMonitor>(machine, settings);
-  } catch (const WindowUnavailable& unavailable) {
-    *error = std::string("cannot open a window: ") + unavailable.what();
-    return nullptr;
-  }
+  // The window itself opens once the chain is started (Monitor::open).
+  return std::make_unique<WindowMonitor>(machine, settings);
 }
 
 std::unique_ptr<Monitor> make_terminal(const LauncherOptions& options, MachineState& machine,

@@ -36,7 +36,8 @@ std::optional<MonitorKind> choose_monitor_here(const LauncherOptions& options);
 // What the launcher says when nothing can show the suite.
 extern const char* const kNothingCanShow;
 
-// The monitor of that kind on the machine, made ready before any program runs; `drive` is the
+// The monitor of that kind on the machine, made ready before any program runs (the window is
+// opened by Monitor::open once the chain is started); `drive` is the
 // drive folder (the window saves its screenshots there); `notices` the launcher's news for the
 // person (what became of a print run), which the window and the terminal show. Empty with
 // `error` set when it cannot be made, or when this build has no monitor of that kind. With

@@ -8,10 +8,10 @@
 namespace pq {
 
 ProgramNewsRelay::ProgramNewsRelay(MachineState& machine, NoticeBoard& notices)
-    : machine_(machine),
-      notices_(notices),
-      told_(machine.news.serial.load()),
-      thread_([this] { relay(); }) {}
+    : ProgramNewsRelay(machine, notices, machine.news.serial.load()) {}
+
+ProgramNewsRelay::ProgramNewsRelay(MachineState& machine, NoticeBoard& notices, uint32_t told)
+    : machine_(machine), notices_(notices), told_(told), thread_([this] { relay(); }) {}
 
 ProgramNewsRelay::~ProgramNewsRelay() {
   stopping_.store(true);

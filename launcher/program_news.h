@@ -18,6 +18,9 @@ inline constexpr int64_t kProgramNewsShownNs = 60'000'000'000;
 class ProgramNewsRelay {
  public:
   ProgramNewsRelay(MachineState& machine, NoticeBoard& notices);
+  // Relays the news after `told`, the news word read before any program ran, so that a relay
+  // started after the programs misses none of theirs.
+  ProgramNewsRelay(MachineState& machine, NoticeBoard& notices, uint32_t told);
   // Stops the thread: the stop is set first and then the word bumped, and the thread reads the
   // word before it looks at the stop, so it never sleeps through it.
   ~ProgramNewsRelay();
@@ -30,8 +33,7 @@ class ProgramNewsRelay {
   MachineState& machine_;
   NoticeBoard& notices_;
   std::atomic<bool> stopping_{false};
-  // Read before the thread starts, and so before any program runs: no news is missed however
-  // late the thread first looks.
+  // Read before any program runs: no news is missed however late the thread first looks.
   uint32_t told_;
   std::thread thread_;
 };

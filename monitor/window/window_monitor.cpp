@@ -105,6 +105,7 @@ class WindowMonitor::Impl {
  public:
   Impl(MachineState& machine, const WindowOptions& options);
   ~Impl();
+  void open();
   int run(ProgramChain& chain);
 
  private:
@@ -128,7 +129,7 @@ class WindowMonitor::Impl {
 
   MachineState& machine_;
   WindowOptions options_;
-  SDL_Window* window_ = nullptr;
+  SDL_Window* window_ = nullptr;  // once there is one, SDL's video runs until the monitor ends
   // The picture scaled, at the window's size, for a window whose pixels are of another format
   // than ours; the window's own surface takes what changed from it.
   SDL_Surface* canvas_ = nullptr;
@@ -174,14 +175,21 @@ WindowMonitor::Impl::Impl(MachineState& machine, const WindowOptions& options)
   // (Wayland), SDL shows the surface through a texture; pixels are still never blended.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // Before the chain starts: a tone its first program sounds while the window opens is played.
+  sound_ = std::make_unique<SpeakerSound>(machine_);
+}
+
+void WindowMonitor::Impl::open() {
+  if (window_ != nullptr) return;
   connect_to_display();
   try {
     open_window();
   } catch (...) {
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw;
   }
-  sound_ = std::make_unique<SpeakerSound>(machine_);
   SDL_StartTextInput();
   draw(monotonic_ns());
 }
@@ -190,7 +198,8 @@ WindowMonitor::Impl::~Impl() {
   server_blink_.reset();
   sound_.reset();
   if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (window_ == nullptr) return;
+  SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -503,7 +512,21 @@ void WindowMonitor::Impl::draw(int64_t now_ns) {
 WindowMonitor::WindowMonitor(MachineState& machine, const WindowOptions& options)
     : impl_(std::make_unique<Impl>(machine, options)) {}
 WindowMonitor::~WindowMonitor() = default;
-int WindowMonitor::watch(ProgramChain& chain) { return impl_->run(chain); }
+
+bool WindowMonitor::open(std::string* error) {
+  try {
+    impl_->open();
+    return true;
+  } catch (const WindowUnavailable& unavailable) {
+    *error = std::string("cannot open a window: ") + unavailable.what();
+    return false;
+  }
+}
+
+int WindowMonitor::watch(ProgramChain& chain) {
+  impl_->open();
+  return impl_->run(chain);
+}
 
 int run_window_monitor(MachineState& machine, ProgramChain& chain, const WindowOptions& options) {
   WindowMonitor monitor(machine, options);

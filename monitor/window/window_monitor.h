@@ -27,16 +27,22 @@ struct WindowOptions {
 
 class WindowMonitor : public Monitor {
  public:
-  // Opens the window, showing the machine's screen at once. Throws WindowUnavailable.
+  // Ready to open the window; touches no display yet, so that the chain can start meanwhile.
   WindowMonitor(MachineState& machine, const WindowOptions& options);
   ~WindowMonitor() override;
   WindowMonitor(const WindowMonitor&) = delete;
   WindowMonitor& operator=(const WindowMonitor&) = delete;
 
+  // Opens the window, showing the machine's screen at once: with the chain already started, the
+  // first picture is the first program's. False, with `error` saying "cannot open a window: "
+  // and why, when there is no display to open it on.
+  bool open(std::string* error) override;
+
   // Shows the machine and feeds it keys until the window is closed. Closing the window while
   // the chain runs ends the chain; a chain that ends by itself leaves its last screen in the
   // window until a key or the close button closes it. Returns the chain's exit status, or 0
-  // when the window was closed while the chain ran.
+  // when the window was closed while the chain ran. Opens the window first where `open` has
+  // not, and throws WindowUnavailable when it cannot.
   int watch(ProgramChain& chain) override;
 
  private:

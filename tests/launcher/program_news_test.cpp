@@ -49,6 +49,23 @@ TEST(ProgramNews, EachNewTextGoesOnTheBoard) {
   }
 }
 
+// The launcher starts the relay only after the window has opened, with the word as it was before
+// any program ran: news told in between is still posted, and news from before is not.
+TEST(ProgramNews, ARelayStartedLateTakesTheNewsToldSinceTheWordWasRead) {
+  std::unique_ptr<MachineState> machine = make_private_machine();
+  NoticeBoard board;
+  tell(*machine, "told before the programs ran");
+  const uint32_t told = machine->news.serial.load();
+  tell(*machine, "The drawing is kept as RESCUE01.PIC");
+  const uint32_t before = board.serial();
+  ProgramNewsRelay relay(*machine, board, told);
+  wait_for_post(*machine, board, before);
+  std::optional<NoticeBoard::Notice> shown = board.showing(monotonic_now_ns());
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->text, "The drawing is kept as RESCUE01.PIC");
+  EXPECT_EQ(board.serial(), before + 1) << "only the news told since the word was read";
+}
+
 TEST(ProgramNews, TheRelayStopsWhereverTheStopFalls) {
   std::unique_ptr<MachineState> machine = make_private_machine();
   NoticeBoard board;

@@ -504,6 +504,48 @@ TEST_F(WindowDisplayTest, ClosingTheWindowEndsThePrograms) {
 
 // The real launcher with the real menu: the headless monitor's screen dump of the menu is what
 // the window shows.
+// The children of this process, reaped or not, with what each one is.
+std::vector<std::string> own_children() {
+  std::vector<std::string> children;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::istringstream pids(test::read_host_file(task.path() / "children"));
+    for (std::string pid; pids >> pid;) {
+      std::string name = test::read_host_file("/proc/" + pid + "/comm");
+      while (!name.empty() && name.back() == '\n') name.pop_back();
+      children.push_back(pid + " " + name);
+    }
+  }
+  return children;
+}
+
+// The chain starts before the window opens, so that the programs' start overlaps SDL's. A
+// display that cannot be reached still stops the launcher with its message and status 2, and
+// the programs already started are ended and reaped first: as the subreaper of the launcher's
+// descendants, this process would be left with any program the launcher forgot.
+TEST(WindowStartTest, AnUnreachableDisplayEndsTheStartedChainAndLeavesNothing) {
+  test::ScratchFolder drive("pq_window_unreachable");
+  fs::create_symlink(PQ_MENU_EXE, drive / "PQMENU.EXE");
+  const fs::path errors = drive.path().parent_path() / (drive.path().filename().string() + ".errors");
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  // No X server answers at a display number this large.
+  Child launcher = spawn({PQ_LAUNCHER, "--monitor", "window", "--dir", drive.path().string()},
+                         {"DISPLAY=:65000", "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"}, false, errors);
+  close(launcher.output);
+  const std::optional<int> status = exit_status_within(launcher.pid, milliseconds(15000));
+  const std::string said = test::read_host_file(errors);
+  fs::remove(errors);
+  EXPECT_EQ(status, 2) << said;
+  EXPECT_NE(said.find("pixelquilter: cannot open a window: "), std::string::npos) << said;
+  const std::vector<std::string> left = own_children();
+  EXPECT_TRUE(left.empty()) << "left behind: " << testing::PrintToString(left) << "\n" << said;
+  for (auto& entry : fs::directory_iterator(drive.path())) {
+    EXPECT_EQ(entry.path().filename(), "PQMENU.EXE") << "a file left in the drive folder";
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+}
+
 class LauncherWindowTest : public XServerTest {
  protected:
   void TearDown() override {
